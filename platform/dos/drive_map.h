@@ -1,0 +1,58 @@
+// The drive map: DOS drive letters mapped to host directories.
+//
+// Drive X: maps to the host directory named by ZEBSCAN_DRIVE_X; drive C:
+// maps to "/" when ZEBSCAN_DRIVE_C is unset. The current drive and its
+// current directory are derived from the host working directory: the
+// mapped drive whose root holds it (the deepest root wins), or C:\ when
+// no root does. Child processes inherit the map through the environment.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+// An absolute DOS path, already normalised: "." and ".." applied and no
+// part leaving the drive root. `parts` are the components below the root
+// as written (letter case kept).
+struct DosPath {
+  char drive = 'C';
+  std::vector<std::string> parts;
+
+  // "C:\RUZUVI\TEMPDIR" ("C:\" for the root).
+  std::string text() const;
+};
+
+class DriveMap {
+ public:
+  // Reads ZEBSCAN_DRIVE_A .. ZEBSCAN_DRIVE_Z from the environment. Roots
+  // are canonicalised so that the host working directory can be matched.
+  static DriveMap fromEnvironment();
+
+  // The process-wide map, read from the environment on first use.
+  static const DriveMap& instance();
+
+  // Host directory of `drive` (upper or lower case), if mapped.
+  std::optional<std::string> hostRoot(char drive) const;
+
+  // The current drive letter and the current directory on it, taken from
+  // the host working directory at the time of the call.
+  DosPath currentDirectory() const;
+
+  // Makes `dosPath` absolute against the current drive and directory and
+  // normalises it. A drive letter without a backslash after the colon is
+  // relative to that drive's root unless it is the current drive.
+  DosPath absolute(std::string_view dosPath) const;
+
+  // The DOS path of a host path that lies below a mapped root, if any.
+  std::optional<DosPath> fromHost(const std::string& hostPath) const;
+
+  void setRoot(char drive, std::string hostDir);  // for tests
+
+ private:
+  std::string roots_[26];
+};
+
+}  // namespace dos

@@ -1,0 +1,65 @@
+// DOS file services: text and byte files with DOS error codes.
+//
+// A file open for output, append or byte access holds an exclusive lock
+// for as long as it is open, one open for input a shared lock; opening a
+// file that another process holds locked raises 70. Text is bytes (code
+// page 437): nothing is translated on the way in or out.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+enum class OpenMode {
+  kInput,   // read; missing file 53
+  kOutput,  // write, an existing file emptied, a missing one made
+  kAppend,  // write after the end; a missing file made. A Ctrl-Z end mark
+            // in the last 128 bytes is overwritten from its first byte.
+  kBinary,  // byte access, read and write; a missing file made empty
+};
+
+class File {
+ public:
+  // Opens `dosPath`. Raises 53 (missing for input), 76 (directory on the
+  // way missing), 75 (a directory, a read-only file for writing, an
+  // unusable name), 67 (no handle left), 70 (locked by another process).
+  // "NUL" opens the null device.
+  static std::unique_ptr<File> open(std::string_view dosPath, OpenMode mode);
+  ~File();
+
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Next byte without consuming it, or -1 at the end. Raises 52 when closed.
+  int peek();
+  // Next byte, consumed, or -1 at the end. Raises 52 when closed.
+  int get();
+
+  // Writes all of `bytes`. Raises 52 when closed; 61 when the disk cannot
+  // take them in full, closing the file at the same time.
+  void write(std::string_view bytes);
+
+  // Length in bytes. Raises 52 when closed.
+  std::uint64_t length();
+  // Reads up to `count` bytes from byte `offset` (byte access).
+  std::string readAt(std::uint64_t offset, std::size_t count);
+
+  // Closes the file; closing a closed file is no error.
+  void close();
+  bool isOpen() const { return fd_ >= 0 || null_; }
+
+ private:
+  File() = default;
+  void fill();
+
+  int fd_ = -1;
+  bool null_ = false;
+  std::string buffer_;
+  std::size_t pos_ = 0;
+  bool eof_ = false;
+};
+
+}  // namespace dos
