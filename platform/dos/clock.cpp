@@ -1,0 +1,51 @@
+#include "clock.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace dos {
+namespace {
+
+std::string twoDigits(int value) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%02d", value);
+  return buffer;
+}
+
+// Local time now and its hundredths of a second.
+std::tm localNow(int& hundredths) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::tm local{};
+  localtime_r(&now.tv_sec, &local);
+  hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
+  return local;
+}
+
+}  // namespace
+
+std::string formatTimeOfDay(const std::tm& local, int hundredths) {
+  int seconds = local.tm_sec + (hundredths >= 50 ? 1 : 0);
+  int minutes = local.tm_min + seconds / 60;
+  int hours = (local.tm_hour + minutes / 60) % 24;
+  return twoDigits(hours) + ":" + twoDigits(minutes % 60) + ":" + twoDigits(seconds % 60);
+}
+
+std::string formatDate(const std::tm& local) {
+  char year[16];
+  std::snprintf(year, sizeof year, "%04d", local.tm_year + 1900);
+  return twoDigits(local.tm_mon + 1) + "-" + twoDigits(local.tm_mday) + "-" + year;
+}
+
+std::string timeOfDay() {
+  int hundredths = 0;
+  std::tm local = localNow(hundredths);
+  return formatTimeOfDay(local, hundredths);
+}
+
+std::string dateText() {
+  int hundredths = 0;
+  return formatDate(localNow(hundredths));
+}
+
+}  // namespace dos

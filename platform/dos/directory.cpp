@@ -1,0 +1,145 @@
+#include "directory.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "dos_error.h"
+#include "path_resolver.h"
+
+namespace dos {
+namespace {
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string folded(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), upper);
+  return out;
+}
+
+bool lstatPath(const std::string& path, struct stat& st) { return lstat(path.c_str(), &st) == 0; }
+
+bool wildcardMatch(std::string_view name, std::string_view pattern) {
+  // Iterative glob match with one backtrack point for the last "*".
+  std::size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || upper(pattern[p]) == upper(name[n]))) {
+      ++n;
+      ++p;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace
+
+void makeDirectory(std::string_view dosPath) {
+  HostPath host = resolvePath(dosPath);
+  if (host.exists) throw DosError(kPathFileAccessError);
+  if (mkdir(host.path.c_str(), 0777) != 0) throwHostError(errno, HostOp::kMakeDir);
+}
+
+void changeDirectory(std::string_view dosPath) {
+  HostPath host = resolvePath(dosPath);
+  struct stat st;
+  if (!host.exists || !lstatPath(host.path, st) || !S_ISDIR(st.st_mode)) {
+    throw DosError(kPathNotFound);
+  }
+  if (chdir(host.path.c_str()) != 0) throwHostError(errno, HostOp::kChangeDir);
+}
+
+void removeDirectory(std::string_view dosPath) {
+  HostPath host = resolvePath(dosPath);
+  struct stat st;
+  if (!host.exists || !lstatPath(host.path, st) || !S_ISDIR(st.st_mode)) {
+    throw DosError(kPathNotFound);
+  }
+  if (rmdir(host.path.c_str()) != 0) throwHostError(errno, HostOp::kRemoveDir);
+}
+
+void deleteFile(std::string_view dosPath) {
+  HostPath host;
+  try {
+    host = resolvePath(dosPath);
+  } catch (const DosError&) {
+    throw DosError(kFileNotFound);  // a missing directory means no such file
+  }
+  struct stat st;
+  if (!host.exists || host.path == "/dev/null" || !lstatPath(host.path, st)) {
+    throw DosError(kFileNotFound);
+  }
+  std::string name = host.path.substr(host.path.find_last_of('/') + 1);
+  const bool normal = S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
+  if (!normal || name.front() == '.') throw DosError(kFileNotFound);
+  if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) throw DosError(kPathFileAccessError);
+  if (unlink(host.path.c_str()) != 0) throwHostError(errno, HostOp::kDelete);
+}
+
+std::vector<DirEntry> listHostDirectory(const std::string& hostDir) {
+  std::unique_ptr<DIR, int (*)(DIR*)> handle(opendir(hostDir.c_str()), closedir);
+  if (!handle) throwHostError(errno, HostOp::kChangeDir);
+  std::vector<DirEntry> entries;
+  const std::string prefix = hostDir == "/" ? "/" : hostDir + "/";
+  while (dirent* entry = readdir(handle.get())) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    if (!lstatPath(prefix + name, st)) continue;
+    DirEntry e;
+    e.name = name;
+    e.directory = S_ISDIR(st.st_mode);
+    e.link = S_ISLNK(st.st_mode);
+    e.readOnly = (st.st_mode & S_IWUSR) == 0;
+    e.hidden = name.front() == '.';
+    e.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+    e.modified = st.st_mtime;
+    entries.push_back(std::move(e));
+  }
+  std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) {
+    std::string fa = folded(a.name), fb = folded(b.name);
+    return fa != fb ? fa < fb : a.name < b.name;
+  });
+  return entries;
+}
+
+bool matchesPattern(std::string_view name, std::string_view pattern) {
+  if (wildcardMatch(name, pattern)) return true;
+  // "NAME.*" also matches NAME without any extension, as on DOS.
+  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+      name.find('.') == std::string_view::npos) {
+    return wildcardMatch(name, pattern.substr(0, pattern.size() - 2));
+  }
+  return false;
+}
+
+std::optional<std::string> findFirstNormalFile(std::string_view dosPattern) {
+  std::size_t cut = dosPattern.find_last_of("\\/:");
+  std::string_view dir = cut == std::string_view::npos ? "." : dosPattern.substr(0, cut + 1);
+  std::string_view pattern =
+      cut == std::string_view::npos ? dosPattern : dosPattern.substr(cut + 1);
+  try {
+    HostPath host = resolvePath(dir);
+    if (!host.exists) return std::nullopt;
+    for (const DirEntry& entry : listHostDirectory(host.path)) {
+      if (entry.normalFile() && matchesPattern(entry.name, pattern)) return entry.name;
+    }
+  } catch (const DosError&) {
+  }
+  return std::nullopt;
+}
+
+}  // namespace dos

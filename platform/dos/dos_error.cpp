@@ -1,0 +1,81 @@
+#include "dos_error.h"
+
+#include <cerrno>
+
+namespace dos {
+
+DosError::DosError(int code)
+    : std::runtime_error("DOS error " + std::to_string(code)), code_(code) {}
+
+std::string errorMessage(int code) {
+  switch (code) {
+    case kIllegalFunctionCall:
+      return "Illegal function call";
+    case kOverflow:
+      return "Overflow";
+    case kOutOfMemory:
+      return "Out of memory";
+    case kBadFileNameOrNumber:
+      return "Bad file name or number";
+    case kFileNotFound:
+      return "File not found";
+    case kDiskFull:
+      return "Disk full";
+    case kInputPastEndOfFile:
+      return "Input past end of file";
+    case kTooManyFiles:
+      return "Too many files";
+    case kPermissionDenied:
+      return "Permission denied";
+    case kPathFileAccessError:
+      return "Path/File access error";
+    case kPathNotFound:
+      return "Path not found";
+    default:
+      return "";
+  }
+}
+
+int dosErrorFromErrno(int err, HostOp op) {
+  if (op == HostOp::kSpawn) return err == ENOMEM ? kOutOfMemory : kIllegalFunctionCall;
+  const bool directoryOp =
+      op == HostOp::kMakeDir || op == HostOp::kChangeDir || op == HostOp::kRemoveDir;
+  switch (err) {
+    case ENOENT:
+      return directoryOp            ? kPathNotFound
+             : op == HostOp::kWrite ? kPathFileAccessError
+                                    : kFileNotFound;
+    case ENOTDIR:
+      return op == HostOp::kDelete ? kFileNotFound : kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ELOOP:
+    case EEXIST:
+    case ENOTEMPTY:
+    case EBUSY:
+    case ETXTBSY:
+      return kPathFileAccessError;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyFiles;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDiskFull;
+    case EWOULDBLOCK:
+      return kPermissionDenied;
+    case ENOMEM:
+      return kOutOfMemory;
+    case EBADF:
+      return kBadFileNameOrNumber;
+    default:
+      if (directoryOp) return kPathNotFound;
+      return op == HostOp::kWrite ? kDiskFull : kPathFileAccessError;
+  }
+}
+
+void throwHostError(int err, HostOp op) { throw DosError(dosErrorFromErrno(err, op)); }
+
+}  // namespace dos

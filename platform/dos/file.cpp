@@ -1,0 +1,172 @@
+#include "file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "dos_error.h"
+#include "path_resolver.h"
+
+namespace dos {
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr char kCtrlZ = 26;
+constexpr off_t kEndMarkWindow = 128;
+
+// Where an append starts: over the first Ctrl-Z in the last 128 bytes.
+off_t appendPosition(int fd) {
+  off_t size = lseek(fd, 0, SEEK_END);
+  if (size <= 0) return 0;
+  off_t start = size > kEndMarkWindow ? size - kEndMarkWindow : 0;
+  char tail[kEndMarkWindow];
+  ssize_t got = pread(fd, tail, static_cast<std::size_t>(size - start), start);
+  for (ssize_t i = 0; i < got; ++i) {
+    if (tail[i] == kCtrlZ) return start + i;
+  }
+  return size;
+}
+
+}  // namespace
+
+std::unique_ptr<File> File::open(std::string_view dosPath, OpenMode mode) {
+  HostPath host = resolvePath(dosPath);
+  std::unique_ptr<File> file(new File());
+  if (host.path == "/dev/null") {
+    file->null_ = true;
+    return file;
+  }
+  struct stat st;
+  if (host.exists && lstat(host.path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) throw DosError(kPathFileAccessError);
+    // Read-only is the owner write bit, checked here so that it holds for root too.
+    if (mode != OpenMode::kInput && (st.st_mode & S_IWUSR) == 0) {
+      throw DosError(kPathFileAccessError);
+    }
+  } else if (mode == OpenMode::kInput) {
+    throw DosError(kFileNotFound);
+  }
+
+  int flags = O_CLOEXEC | O_NOFOLLOW;
+  switch (mode) {
+    case OpenMode::kInput:
+      flags |= O_RDONLY;
+      break;
+    case OpenMode::kOutput:
+    case OpenMode::kAppend:
+      flags |= O_WRONLY | O_CREAT;
+      break;
+    case OpenMode::kBinary:
+      flags |= O_RDWR | O_CREAT;
+      break;
+  }
+  int fd = ::open(host.path.c_str(), flags, 0666);
+  if (fd < 0) throwHostError(errno, HostOp::kOpen);
+  file->fd_ = fd;
+  const int lock = mode == OpenMode::kInput ? LOCK_SH : LOCK_EX;
+  if (flock(fd, lock | LOCK_NB) != 0) {
+    int err = errno;
+    file->close();
+    throw DosError(err == EWOULDBLOCK ? kPermissionDenied : dosErrorFromErrno(err, HostOp::kOpen));
+  }
+  // Emptied only once the lock is held, so a file in use elsewhere is never cut.
+  if (mode == OpenMode::kOutput && ftruncate(fd, 0) != 0) {
+    int err = errno;
+    file->close();
+    throwHostError(err, HostOp::kOpen);
+  }
+  if (mode == OpenMode::kAppend) {
+    off_t at = appendPosition(fd);
+    if (ftruncate(fd, at) != 0 || lseek(fd, at, SEEK_SET) < 0) {
+      int err = errno;
+      file->close();
+      throwHostError(err, HostOp::kOpen);
+    }
+  }
+  return file;
+}
+
+File::~File() { close(); }
+
+void File::fill() {
+  if (!isOpen()) throw DosError(kBadFileNameOrNumber);
+  if (pos_ < buffer_.size() || eof_ || null_) return;
+  buffer_.resize(kBufferSize);
+  ssize_t got;
+  do {
+    got = ::read(fd_, buffer_.data(), kBufferSize);
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) {
+    buffer_.clear();
+    eof_ = true;
+  } else {
+    buffer_.resize(static_cast<std::size_t>(got));
+  }
+  pos_ = 0;
+}
+
+int File::peek() {
+  fill();
+  if (pos_ >= buffer_.size()) return -1;
+  return static_cast<unsigned char>(buffer_[pos_]);
+}
+
+int File::get() {
+  int c = peek();
+  if (c >= 0) ++pos_;
+  return c;
+}
+
+void File::write(std::string_view bytes) {
+  if (!isOpen()) throw DosError(kBadFileNameOrNumber);
+  if (null_) return;
+  while (!bytes.empty()) {
+    ssize_t put = ::write(fd_, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      int code = put < 0 ? dosErrorFromErrno(errno, HostOp::kWrite) : kDiskFull;
+      // A write the disk cannot take closes the file, as DOS does.
+      if (code == kDiskFull) close();
+      throw DosError(code);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+std::uint64_t File::length() {
+  if (!isOpen()) throw DosError(kBadFileNameOrNumber);
+  if (null_) return 0;
+  struct stat st;
+  if (fstat(fd_, &st) != 0) throwHostError(errno, HostOp::kOpen);
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::string File::readAt(std::uint64_t offset, std::size_t count) {
+  if (!isOpen()) throw DosError(kBadFileNameOrNumber);
+  std::string out;
+  if (null_) return out;
+  out.resize(count);
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t got = pread(fd_, out.data() + done, count - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  out.resize(done);
+  return out;
+}
+
+void File::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  null_ = false;
+  buffer_.clear();
+  pos_ = 0;
+  eof_ = false;
+}
+
+}  // namespace dos
