@@ -1,0 +1,139 @@
+#include "directory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "dos_error.h"
+#include "test_drive.h"
+
+namespace dos {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::freshDirectory;
+using testing::writeHostFile;
+
+int errorOf(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const DosError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+class DirectoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = freshDirectory("dirs");
+    fs::create_directories(dir_ + "/full/inner");
+    writeHostFile(dir_ + "/plain.txt", "x");
+    writeHostFile(dir_ + "/.hidden", "x");
+    writeHostFile(dir_ + "/readonly.txt", "x");
+    fs::permissions(dir_ + "/readonly.txt", fs::perms::owner_read);
+    fs::create_directory(dir_ + "/target");
+    writeHostFile(dir_ + "/target/kept.txt", "kept");
+    fs::create_symlink(dir_ + "/target/kept.txt", dir_ + "/link.txt");
+    fs::create_directory_symlink(dir_ + "/target", dir_ + "/dirlink");
+  }
+  std::string dir_;
+};
+
+TEST_F(DirectoryTest, ServicesRaiseTheDosCodes) {
+  struct Case {
+    const char* what;
+    std::function<void()> step;
+    int code;
+  } cases[] = {
+      {"delete missing", [] { deleteFile("missing.txt"); }, kFileNotFound},
+      {"delete in missing dir", [] { deleteFile("nodir\\x.txt"); }, kFileNotFound},
+      {"delete hidden", [] { deleteFile(".hidden"); }, kFileNotFound},
+      {"delete directory", [] { deleteFile("full"); }, kFileNotFound},
+      {"delete read-only", [] { deleteFile("READONLY.TXT"); }, kPathFileAccessError},
+      {"delete through wildcard", [] { deleteFile("*.txt"); }, kFileNotFound},
+      {"make existing", [] { makeDirectory("FULL"); }, kPathFileAccessError},
+      {"make over a file", [] { makeDirectory("plain.txt"); }, kPathFileAccessError},
+      {"make in missing dir", [] { makeDirectory("nodir\\new"); }, kPathNotFound},
+      {"remove non-empty", [] { removeDirectory("full"); }, kPathFileAccessError},
+      {"remove missing", [] { removeDirectory("nodir"); }, kPathNotFound},
+      {"remove a file", [] { removeDirectory("plain.txt"); }, kPathNotFound},
+      {"remove a link", [] { removeDirectory("dirlink"); }, kPathNotFound},
+      {"change to missing", [] { changeDirectory("nodir"); }, kPathNotFound},
+      {"change through a link", [] { changeDirectory("dirlink"); }, kPathNotFound},
+  };
+  for (const Case& c : cases) EXPECT_EQ(errorOf(c.step), c.code) << c.what;
+  EXPECT_TRUE(fs::exists(dir_ + "/readonly.txt"));
+  EXPECT_EQ(fs::current_path(), dir_);  // failed changes leave it alone
+}
+
+TEST_F(DirectoryTest, DeletingALinkLeavesItsTargetAlone) {
+  deleteFile("LINK.TXT");
+  EXPECT_FALSE(fs::is_symlink(dir_ + "/link.txt"));
+  EXPECT_EQ(testing::readHostFile(dir_ + "/target/kept.txt"), "kept");
+}
+
+TEST_F(DirectoryTest, MakeChangeAndRemoveADirectory) {
+  makeDirectory("TempDir");
+  EXPECT_TRUE(fs::is_directory(dir_ + "/TempDir"));
+  changeDirectory("TEMPDIR");
+  EXPECT_EQ(fs::current_path(), dir_ + "/TempDir");
+  changeDirectory("\\dirs");
+  removeDirectory("tempdir");
+  EXPECT_FALSE(fs::exists(dir_ + "/TempDir"));
+}
+
+TEST(PatternTest, MatchesDosWildcards) {
+  struct Case {
+    const char* name;
+    const char* pattern;
+    bool matches;
+  } cases[] = {
+      {"FILE.ZIP", "*.zip", true},
+      {"file.zip", "*.ZIP", true},
+      {"file.zipx", "*.zip", false},
+      {"archive", "*.*", true},
+      {"killfile.lst", "killfile.*", true},
+      {"killfile", "killfile.*", true},
+      {"killfiles.lst", "killfile.*", false},
+      {"a.b.c", "*.c", true},
+      {"ab", "a?", true},
+      {"a", "a?", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(matchesPattern(c.name, c.pattern), c.matches) << c.name << " " << c.pattern;
+  }
+}
+
+TEST_F(DirectoryTest, FindsTheFirstNormalFileInListingOrder) {
+  fs::create_directory(dir_ + "/kill");
+  writeHostFile(dir_ + "/kill/.killfile.aaa", "");
+  fs::create_directory(dir_ + "/kill/killfile.dir");
+  writeHostFile(dir_ + "/kill/killfile.lst", "");
+  EXPECT_EQ(findFirstNormalFile("kill\\KILLFILE.*"), "killfile.lst");
+  writeHostFile(dir_ + "/kill/KillFile.bak", "");
+  EXPECT_EQ(findFirstNormalFile("\\dirs\\kill\\killfile.*"), "KillFile.bak");
+  EXPECT_EQ(findFirstNormalFile("kill\\none.*"), std::nullopt);
+  EXPECT_EQ(findFirstNormalFile("nodir\\killfile.*"), std::nullopt);
+}
+
+TEST_F(DirectoryTest, ListingGivesAttributes) {
+  std::vector<DirEntry> entries = listHostDirectory(dir_);
+  auto find = [&](const std::string& name) {
+    for (const DirEntry& e : entries)
+      if (e.name == name) return e;
+    ADD_FAILURE() << name;
+    return DirEntry{};
+  };
+  EXPECT_TRUE(find(".hidden").hidden);
+  EXPECT_TRUE(find("readonly.txt").readOnly);
+  EXPECT_TRUE(find("full").directory);
+  EXPECT_TRUE(find("dirlink").link);
+  EXPECT_FALSE(find("dirlink").directory);
+  EXPECT_TRUE(find("plain.txt").normalFile());
+  EXPECT_EQ(entries.front().name, ".hidden");  // sorted
+}
+
+}  // namespace
+}  // namespace dos

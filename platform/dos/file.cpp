@@ -72,13 +72,15 @@ std::unique_ptr<File> File::open(std::string_view dosPath, OpenMode mode) {
     file->close();
     throw DosError(err == EWOULDBLOCK ? kPermissionDenied : dosErrorFromErrno(err, HostOp::kOpen));
   }
+  struct stat opened;
+  const bool regular = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
   // Emptied only once the lock is held, so a file in use elsewhere is never cut.
-  if (mode == OpenMode::kOutput && ftruncate(fd, 0) != 0) {
+  if (mode == OpenMode::kOutput && regular && ftruncate(fd, 0) != 0) {
     int err = errno;
     file->close();
     throwHostError(err, HostOp::kOpen);
   }
-  if (mode == OpenMode::kAppend) {
+  if (mode == OpenMode::kAppend && regular) {
     off_t at = appendPosition(fd);
     if (ftruncate(fd, at) != 0 || lseek(fd, at, SEEK_SET) < 0) {
       int err = errno;

@@ -1,0 +1,154 @@
+#include "file.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+
+#include "dos_error.h"
+#include "test_drive.h"
+
+namespace dos {
+namespace {
+
+using testing::freshDirectory;
+using testing::readHostFile;
+using testing::writeHostFile;
+
+int openError(const std::string& dos, OpenMode mode) {
+  try {
+    File::open(dos, mode);
+  } catch (const DosError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+class FileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = freshDirectory("files"); }
+  std::string dir_;
+};
+
+TEST_F(FileTest, OpeningFailsWithTheDosCodes) {
+  std::filesystem::create_directory(dir_ + "/adir");
+  writeHostFile(dir_ + "/readonly.txt", "x");
+  std::filesystem::permissions(dir_ + "/readonly.txt", std::filesystem::perms::owner_read);
+  struct Case {
+    const char* dos;
+    OpenMode mode;
+    int code;
+  } cases[] = {
+      {"missing.txt", OpenMode::kInput, kFileNotFound},
+      {"nodir\\x.txt", OpenMode::kInput, kPathNotFound},
+      {"nodir\\x.txt", OpenMode::kOutput, kPathNotFound},
+      {"adir", OpenMode::kInput, kPathFileAccessError},
+      {"adir", OpenMode::kAppend, kPathFileAccessError},
+      {"", OpenMode::kAppend, kPathFileAccessError},              // names the current directory
+      {"readonly.txt", OpenMode::kOutput, kPathFileAccessError},  // also as root
+      {"readonly.txt", OpenMode::kAppend, kPathFileAccessError},
+      {"readonly.txt", OpenMode::kInput, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(openError(c.dos, c.mode), c.code) << c.dos;
+}
+
+TEST_F(FileTest, ReadsBytesUnchangedAndWritesThroughTheCaseOfAnExistingName) {
+  writeHostFile(dir_ + "/List.TXT", std::string("a\r\n\x1a\xfe", 5));
+  auto file = File::open("LIST.txt", OpenMode::kInput);
+  std::string got;
+  for (int c; (c = file->get()) >= 0;) got += static_cast<char>(c);
+  EXPECT_EQ(got, std::string("a\r\n\x1a\xfe", 5));
+  EXPECT_EQ(file->peek(), -1);
+  file->close();
+  file->close();  // closing a closed file is no error
+  EXPECT_THROW(file->get(), DosError);
+
+  auto out = File::open("list.txt", OpenMode::kOutput);
+  out->write("new");
+  out->close();
+  EXPECT_EQ(readHostFile(dir_ + "/List.TXT"), "new");
+}
+
+TEST_F(FileTest, AppendKeepsContentAndWritesOverAnEndMark) {
+  writeHostFile(dir_ + "/plain.log", "old\r\n");
+  writeHostFile(dir_ + "/marked.log", "old\r\n\x1a\x1a");
+  for (const char* name : {"plain.log", "marked.log", "created.log"}) {
+    auto file = File::open(name, OpenMode::kAppend);
+    file->write("new\r\n");
+  }
+  EXPECT_EQ(readHostFile(dir_ + "/plain.log"), "old\r\nnew\r\n");
+  EXPECT_EQ(readHostFile(dir_ + "/marked.log"), "old\r\nnew\r\n");
+  EXPECT_EQ(readHostFile(dir_ + "/created.log"), "new\r\n");
+}
+
+TEST_F(FileTest, WritingToAClosedFileIsBadFileNumber) {
+  auto file = File::open("w.txt", OpenMode::kOutput);
+  file->close();
+  try {
+    file->write("x");
+    FAIL();
+  } catch (const DosError& e) {
+    EXPECT_EQ(e.code(), kBadFileNameOrNumber);
+  }
+}
+
+TEST_F(FileTest, AFullDiskClosesTheFile) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  std::filesystem::create_symlink("/dev/full", dir_ + "/full");  // links are refused...
+  EXPECT_EQ(openError("full", OpenMode::kOutput), kPathFileAccessError);
+  std::filesystem::remove(dir_ + "/full");
+  // ...so reach the device through a drive mapped to /dev.
+  auto file = File::open("F:\\full", OpenMode::kOutput);
+  try {
+    file->write("x");
+    FAIL();
+  } catch (const DosError& e) {
+    EXPECT_EQ(e.code(), kDiskFull);
+  }
+  EXPECT_FALSE(file->isOpen());
+}
+
+TEST_F(FileTest, AFileLockedByAnotherProcessIsPermissionDenied) {
+  writeHostFile(dir_ + "/held.log", "keep");
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    auto file = File::open("held.log", OpenMode::kAppend);
+    char c = 'r';
+    (void)!::write(ready[1], &c, 1);
+    (void)!::read(release[0], &c, 1);
+    _exit(0);
+  }
+  char c;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  EXPECT_EQ(openError("held.log", OpenMode::kAppend), kPermissionDenied);
+  EXPECT_EQ(openError("held.log", OpenMode::kOutput), kPermissionDenied);
+  EXPECT_EQ(openError("held.log", OpenMode::kInput), kPermissionDenied);
+  EXPECT_EQ(readHostFile(dir_ + "/held.log"), "keep");  // never cut while held
+  ASSERT_EQ(::write(release[1], "x", 1), 1);
+  int status;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(openError("held.log", OpenMode::kAppend), 0);
+}
+
+TEST_F(FileTest, ByteAccessMakesAMissingFileAndReadsAtOffsets) {
+  auto file = File::open("bytes.lst", OpenMode::kBinary);
+  EXPECT_EQ(file->length(), 0u);
+  file->write("PKUNZIP: (E01)");
+  EXPECT_EQ(file->length(), 14u);
+  EXPECT_EQ(file->readAt(0, 14), "PKUNZIP: (E01)");
+  EXPECT_EQ(file->readAt(9, 100), "(E01)");
+}
+
+TEST_F(FileTest, NulSwallowsWritesAndReadsAsEmpty) {
+  auto out = File::open("nul", OpenMode::kOutput);
+  out->write("gone");
+  auto in = File::open("NUL.TXT", OpenMode::kInput);
+  EXPECT_EQ(in->get(), -1);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/nul"));
+}
+
+}  // namespace
+}  // namespace dos

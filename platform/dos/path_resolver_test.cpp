@@ -1,0 +1,98 @@
+#include "path_resolver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "dos_error.h"
+#include "test_drive.h"
+
+namespace dos {
+namespace {
+
+using testing::freshDirectory;
+using testing::writeHostFile;
+
+class PathResolverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = freshDirectory("resolve");
+    std::filesystem::create_directories(dir_ + "/Data/Sub");
+    writeHostFile(dir_ + "/Data/file.txt", "x");
+    writeHostFile(dir_ + "/A.txt", "upper");
+    writeHostFile(dir_ + "/a.txt", "lower");
+    std::filesystem::create_directory_symlink("/etc", dir_ + "/escape");
+  }
+  std::string dir_;
+};
+
+TEST_F(PathResolverTest, ResolvesComponentsByLetterCaseAndDots) {
+  struct Case {
+    const char* dos;
+    const char* host;  // below dir_
+    bool exists;
+  } cases[] = {
+      {"\\resolve\\DATA\\FILE.TXT", "/Data/file.txt", true},
+      {"\\RESOLVE\\data\\sub", "/Data/Sub", true},
+      {"data\\file.txt", "/Data/file.txt", true},  // relative to the current directory
+      {"C:data/file.txt", "/Data/file.txt", true},
+      {"a.txt", "/a.txt", true},  // an exact match wins over a folded one
+      {"A.txt", "/A.txt", true},
+      {"A.TXT", "/A.txt", true},  // otherwise the lowest folded match
+      {"\\resolve\\.\\Data\\..\\Data\\file.txt", "/Data/file.txt", true},
+      {"New File.Txt", "/New File.Txt", false},  // a missing name keeps its case
+  };
+  for (const Case& c : cases) {
+    HostPath host = resolvePath(c.dos);
+    EXPECT_EQ(host.path, dir_ + c.host) << c.dos;
+    EXPECT_EQ(host.exists, c.exists) << c.dos;
+  }
+}
+
+TEST_F(PathResolverTest, DotDotStopsAtTheDriveRoot) {
+  EXPECT_EQ(resolvePath("\\..\\..\\resolve\\a.txt").path, dir_ + "/a.txt");
+  EXPECT_EQ(resolvePath("..\\..\\..\\..").path, testing::testDriveRoot());
+}
+
+TEST_F(PathResolverTest, FailuresAlongThePathArePathNotFound) {
+  const char* cases[] = {
+      "Q:\\anything",               // unmapped drive
+      "\\resolve\\nodir\\x",        // missing directory on the way
+      "\\resolve\\a.txt\\x",        // a file used as a directory
+      "\\resolve\\escape\\passwd",  // links are never followed
+  };
+  for (const char* dos : cases) {
+    try {
+      resolvePath(dos);
+      ADD_FAILURE() << dos << " resolved";
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.code(), kPathNotFound) << dos;
+    }
+  }
+}
+
+TEST_F(PathResolverTest, NulIsTheNullDeviceInAnyDirectory) {
+  for (const char* dos : {"nul", "NUL.LST", "\\resolve\\Data\\Nul", "\\nowhere\\nul"}) {
+    EXPECT_EQ(resolvePath(dos).path, "/dev/null") << dos;
+  }
+  EXPECT_FALSE(isNullDevice("null"));
+}
+
+TEST(DriveMapTest, CurrentDirectoryFollowsTheHostWorkingDirectory) {
+  std::string dir = freshDirectory("current");
+  std::filesystem::create_directories(dir + "/Inner");
+  DriveMap map;
+  map.setRoot('C', testing::testDriveRoot());
+  map.setRoot('D', dir);
+  ASSERT_EQ(chdir((dir + "/Inner").c_str()), 0);
+  EXPECT_EQ(map.currentDirectory().text(), "D:\\Inner");  // the deepest root wins
+  EXPECT_EQ(map.absolute("..\\x").text(), "D:\\x");
+  EXPECT_EQ(map.absolute("C:\\a\\b").text(), "C:\\a\\b");
+  EXPECT_EQ(map.absolute("C:rel").text(), "C:\\rel");  // another drive's root
+  ASSERT_EQ(chdir("/"), 0);
+  EXPECT_EQ(map.currentDirectory().text(), "C:\\");  // no root holds "/"
+  EXPECT_FALSE(map.hostRoot('Q'));
+}
+
+}  // namespace
+}  // namespace dos
