@@ -56,9 +56,10 @@ std::unique_ptr<File> File::open(std::string_view dosPath, OpenMode mode) {
       flags |= O_RDONLY;
       break;
     case OpenMode::kOutput:
-    case OpenMode::kAppend:
       flags |= O_WRONLY | O_CREAT;
       break;
+    // Append reads the tail to find an end mark, so it needs read access too.
+    case OpenMode::kAppend:
     case OpenMode::kBinary:
       flags |= O_RDWR | O_CREAT;
       break;
