@@ -56,4 +56,7 @@ bool matchesPattern(std::string_view name, std::string_view pattern);
 // nothing. Raises no error.
 std::optional<std::string> findFirstNormalFile(std::string_view dosPattern);
 
+// Whether two DOS paths name the same existing host file (one inode).
+bool sameFile(std::string_view dosPathA, std::string_view dosPathB);
+
 }  // namespace dos

@@ -1,0 +1,21 @@
+// The integrity test: the archiver's test output "crcchk.lst" searched for
+// its 52 warning and error markers.
+#pragma once
+
+#include <string_view>
+
+#include "run/run.h"
+
+namespace zebscan {
+
+enum class Verdict { kIntact, kDamaged };
+
+// Prints "ZEBScan is checking <name> for ZIP errors..", runs "pkunzip -t"
+// into "crcchk.lst" and returns damaged when its output holds a marker.
+Verdict testArchive(Run& run);
+
+// Whether `testOutput` holds any of "PKUNZIP: (W01)" .. "PKUNZIP: (W26)" or
+// "PKUNZIP: (E01)" .. "PKUNZIP: (E26)", exactly in this letter case.
+bool holdsArchiverMarker(std::string_view testOutput);
+
+}  // namespace zebscan

@@ -1,0 +1,63 @@
+#include "integrity/quarantine.h"
+
+#include <string>
+
+#include "dos/directory.h"
+#include "run/screen.h"
+#include "tools/child_command.h"
+
+namespace zebscan {
+namespace {
+
+constexpr std::size_t kCompareChunk = 1 << 20;
+
+// Whether `copy` holds the same bytes as `source` and is another file: only
+// then may the source go, so that no archive is ever lost.
+bool copyArrived(const std::string& source, const std::string& copy) {
+  if (dos::sameFile(source, copy)) return false;
+  try {
+    auto a = dos::File::open(source, dos::OpenMode::kInput);
+    auto b = dos::File::open(copy, dos::OpenMode::kInput);
+    if (a->length() != b->length()) return false;
+    for (std::uint64_t at = 0; at < a->length(); at += kCompareChunk) {
+      if (a->readAt(at, kCompareChunk) != b->readAt(at, kCompareChunk)) return false;
+    }
+    return true;
+  } catch (const dos::DosError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+void quarantineArchive(Run& run, std::string_view separator) {
+  RunState& s = run.state;
+  const std::string archive = quoted(s.targetDir) + "\\" + quoted(s.archiveName);
+  run.step([&] {
+    runChildCommand("copy " + archive + std::string(separator) + quoted(s.quarantineDir));
+  });
+  run.step([&] {
+    if (!copyArrived(s.targetDir + "\\" + s.archiveName, s.quarantineDir + "\\" + s.archiveName)) {
+      throw RunError(dos::kFileNotFound);
+    }
+    runChildCommand("del " + archive);
+  });
+  run.step([&] { s.movedCount += 1; });
+  run.step([&] {
+    moveTo(3, 73);
+    printLine({consoleNumber(s.movedCount)});
+  });
+}
+
+void handleDamagedArchive(Run& run) {
+  const RunState& s = run.state;
+  run.step([&] { moveTo(11, 1); });
+  run.step([&] { printLine({"-> ZEBScan detected that ", s.archiveName, " has Errors !"}); });
+  run.step([&] { printLine({"--> ZEBScan is moving ", s.archiveName, " to ", s.quarantineDir}); });
+  run.step([&] { run.writeLogLine({"-> ZEBScan detected that ", s.archiveName, " had Errors"}); });
+  run.step([&] { run.writeLogLine({"--> ", s.archiveName, " was moved to ", s.quarantineDir}); });
+  quarantineArchive(run, ",");
+  run.step([&] { moveTo(10, 1); });
+}
+
+}  // namespace zebscan

@@ -1,0 +1,18 @@
+#include "run/configuration.h"
+
+#include "run/field_read.h"
+
+namespace zebscan {
+
+void readConfiguration(Run& run) {
+  RunState& s = run.state;
+  std::unique_ptr<dos::File> config;
+  run.step([&] { config = dos::File::open("ruzuvi.cfg", dos::OpenMode::kInput); });
+  run.step([&] { s.targetDir = fieldRead(openedFile(config)); });
+  run.step([&] { s.logPath = fieldRead(openedFile(config)); });
+  run.step([&] { s.quarantineDir = fieldRead(openedFile(config)); });
+  run.step([&] { s.pauseFlag = fieldRead(openedFile(config)); });
+  run.step([&] { closeFile(config); });
+}
+
+}  // namespace zebscan

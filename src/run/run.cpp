@@ -1,0 +1,77 @@
+#include "run/run.h"
+
+#include <cstdio>
+
+#include "run/screen.h"
+#include "run/text_end.h"
+
+namespace zebscan {
+namespace {
+
+const std::string kBlanks79(79, ' ');
+
+}  // namespace
+
+std::string stepAddress(const std::source_location& where) {
+  // The segment names the source file, the offset its line.
+  unsigned segment = 0;
+  for (const char* c = where.file_name(); *c != '\0'; ++c) {
+    segment = (segment * 31 + static_cast<unsigned char>(*c)) & 0xFFFF;
+  }
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X:%04X", segment, where.line() & 0xFFFF);
+  return text;
+}
+
+void Run::step(const std::function<void()>& body, std::source_location where) {
+  try {
+    body();
+  } catch (const RunError& error) {
+    const Trap trap = state.activeTrap;
+    if (trap == Trap::kNone) throw FatalStop{error.code(), stepAddress(where)};
+    if (trap == Trap::kSilent) return;
+    // While the trap works no trap is in force: its own failure is fatal.
+    state.activeTrap = Trap::kNone;
+    try {
+      generalTrap(error.code());
+    } catch (const RunError& trapError) {
+      throw FatalStop{trapError.code(), stepAddress(where)};
+    }
+    state.activeTrap = trap;
+  }
+}
+
+bool Run::atEnd(const std::unique_ptr<dos::File>& file, std::source_location where) {
+  bool ended = true;
+  step([&] { ended = atEndOfText(openedFile(file)); }, where);
+  return ended;
+}
+
+void Run::writeLogLine(std::initializer_list<std::string_view> items) {
+  dos::File& log = openedFile(runLog);
+  for (std::string_view item : items) log.write(item);
+  log.write("\r\n");
+}
+
+void Run::generalTrap(int code) {
+  writeLogLine({"*** An error occured with the above file:", consoleNumber(code)});
+  moveTo(22, 1);
+  printItems({kBlanks79, kBlanks79});
+  moveTo(22, 1);
+  printItems({" ** An Error Occured with ", state.entryName, " in ", state.archiveName, " :"});
+  printLine({consoleNumber(code)});
+  printItems({state.lastErrorText});
+  state.lastErrorText = " ** An Error Occured with " + state.entryName + " in " +
+                        state.archiveName + " :" + " " + std::to_string(code);
+}
+
+dos::File& openedFile(const std::unique_ptr<dos::File>& file) {
+  if (!file || !file->isOpen()) throw RunError(dos::kBadFileNameOrNumber);
+  return *file;
+}
+
+void closeFile(std::unique_ptr<dos::File>& file) {
+  if (file) file->close();
+}
+
+}  // namespace zebscan

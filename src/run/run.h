@@ -1,0 +1,68 @@
+// Run: the state of one run and the machinery every step runs under.
+//
+// No step checks its own outcome. A step that fails raises a RunError; the
+// trap in force handles it and the run goes on with the step after the
+// failed one, the rest of the failed step left undone:
+//   - the general error trap writes a run-log line and rows 22 and 23;
+//   - the silent error trap does nothing;
+//   - with no trap in force, or when the trap itself fails, the run stops
+//     with the fatal error report (FatalStop reaches runSequence).
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "dos/file.h"
+#include "run/run_error.h"
+#include "run/run_state.h"
+
+namespace zebscan {
+
+// Ends the run: thrown when no trap can handle a failure.
+struct FatalStop {
+  int code;
+  std::string address;  // "XXXX:XXXX", the failing step in this build
+};
+
+// "XXXX:XXXX" for a place in the source: the file as the segment, the
+// line as the offset.
+std::string stepAddress(const std::source_location& where);
+
+class Run {
+ public:
+  RunState state;
+  std::unique_ptr<dos::File> runLog;       // open from start-up to the summary
+  std::unique_ptr<dos::File> archiveList;  // open over the per-archive loop
+
+  // Runs one step under the trap in force.
+  void step(const std::function<void()>& body,
+            std::source_location where = std::source_location::current());
+
+  // The end-of-data test of a loop over `file`, run as a step. True at the
+  // end; true as well when the test fails (the file is not open), after the
+  // trap has handled it, so that the loop ends.
+  bool atEnd(const std::unique_ptr<dos::File>& file,
+             std::source_location where = std::source_location::current());
+
+  // Puts a trap in force; lastErrorText is left alone.
+  void putTrap(Trap trap) { state.activeTrap = trap; }
+
+  // Writes one run-log line item by item, then CR LF. A failing item cuts
+  // the line there. Raises 52 when the log is not open, 61 on a full disk.
+  void writeLogLine(std::initializer_list<std::string_view> items);
+
+ private:
+  void generalTrap(int code);
+};
+
+// The open file behind `file`; raises 52 when it is not open.
+dos::File& openedFile(const std::unique_ptr<dos::File>& file);
+
+// Closes `file` if it is open; closing a closed file is no error.
+void closeFile(std::unique_ptr<dos::File>& file);
+
+}  // namespace zebscan

@@ -1,0 +1,33 @@
+// RunState: the one record of run-wide values that every stage reads and
+// writes directly.
+#pragma once
+
+#include <string>
+
+namespace zebscan {
+
+// The error trap in force.
+enum class Trap { kNone, kGeneral, kSilent };
+
+struct RunState {
+  // The configuration, read once at start-up.
+  std::string targetDir;
+  std::string logPath;
+  std::string quarantineDir;
+  std::string pauseFlag;
+
+  std::string startTime;
+  long totalArchives = 0;
+  long archiveNo = 0;
+  long movedCount = 0;
+  std::string archiveName;
+  std::string usageBefore;
+  std::string usageAfter;
+  // The last archive entry parsed in the run; never cleared between archives.
+  std::string entryName;
+
+  std::string lastErrorText;
+  Trap activeTrap = Trap::kNone;
+};
+
+}  // namespace zebscan
