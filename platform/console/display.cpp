@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -81,7 +83,7 @@ class TerminalDisplay : public Display {
     for (int c = 0; c < kColumns; ++c) {
       if (have[c] == want[c]) continue;
       if (restIsBlank(want, c) && changedFrom(want, have, c) > 3) {
-        moveTo({r + 1, c + 1}, bytes);
+        if (!(place_ == Spot{r + 1, c + 1})) moveTo({r + 1, c + 1}, bytes);
         bytes += "\x1b[K";  // erase to the end of the row
         for (int k = c; k < kColumns; ++k) have[k] = want[k];
         return;
@@ -154,6 +156,22 @@ class DumpDisplay : public Display {
   std::FILE* out_;
 };
 
+// The locale the environment names for LC_CTYPE, as setlocale() picks it.
+std::string localeName() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return "";
+}
+
+// A locale that is named but not installed (common in containers) still
+// tells from its name what the terminal expects: "en_US.UTF-8", "C.utf8".
+bool nameSaysUtf8(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name.find("utf-8") != std::string::npos || name.find("utf8") != std::string::npos;
+}
+
 }  // namespace
 
 bool isTerminal(std::FILE* file) {
@@ -166,10 +184,9 @@ bool localeUsesUtf8() {
   // A locale object of its own: setlocale() would change the whole
   // process's character handling as a side effect.
   locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  if (locale == static_cast<locale_t>(nullptr)) return false;
+  if (locale == static_cast<locale_t>(nullptr)) return nameSaysUtf8(localeName());
   const char* codeset = nl_langinfo_l(CODESET, locale);
-  const bool utf8 = codeset != nullptr &&
-                    (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  const bool utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
   freelocale(locale);
   return utf8;
 }

@@ -4,10 +4,12 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
+#include "console/display.h"
 
 namespace console {
 namespace {
@@ -224,6 +226,29 @@ TEST(LiveDrawing, ReplayEqualsTheModel) {
   screen.moveTo(20, 30);
   screen.printItem("short");
   check("cursor in the middle");
+}
+
+// The codeset of the locale that the environment names decides the glyphs.
+TEST(LiveDrawing, Utf8WhenTheLocaleSaysSo) {
+  const struct {
+    const char* lcAll;
+    const char* lang;
+    bool utf8;
+  } cases[] = {
+      {"C.UTF-8", "", true},          {"C", "C.UTF-8", false},  // LC_ALL wins
+      {"", "C.UTF-8", true},          {"POSIX", "", false},
+      {"xx_NOWHERE.UTF-8", "", true},  // not installed: its name tells
+      {"xx_NOWHERE", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("LC_ALL=") + c.lcAll + " LANG=" + c.lang);
+    ::setenv("LC_ALL", c.lcAll, 1);
+    ::setenv("LANG", c.lang, 1);
+    ::unsetenv("LC_CTYPE");
+    EXPECT_EQ(localeUsesUtf8(), c.utf8);
+  }
+  ::unsetenv("LC_ALL");
+  ::unsetenv("LANG");
 }
 
 }  // namespace
