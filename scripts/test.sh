@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds from scratch (with AddressSanitizer and
+# UndefinedBehaviorSanitizer, warnings as errors) and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+echo "== formatting"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+echo "== test build"
+rm -rf build-test
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DZEBSCAN_SANITIZE=ON -DZEBSCAN_WERROR=ON
+cmake --build build-test
+
+echo "== release build"
+rm -rf build-release
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEBSCAN_WERROR=ON \
+  -DZEBSCAN_TESTS=OFF
+cmake --build build-release
+
+echo "== tests"
+ctest --test-dir build-test --output-on-failure -j "$(nproc)"

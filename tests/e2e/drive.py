@@ -1,0 +1,88 @@
+"""A temporary drive for end-to-end runs of zebscan.
+
+Each test gets a fresh host directory mapped as drive C:, with the home
+directory RUZUVI, and runs the built zebscan there with standard output not
+a terminal, so that the final screen comes back as 24 lines. A failing test
+keeps its drive and prints where it is.
+"""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+import zipfile
+
+BUILD = os.environ.get("ZEBSCAN_BUILD", os.path.join(os.path.dirname(__file__), "../../build"))
+ZEBSCAN = os.path.join(BUILD, "bin", "zebscan")
+FULL_BLOCK = "\u2588"
+EICAR = (b"X5O!P%@AP[4\\PZX54(P^)7CC)7}$" + b"EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*")
+ADDRESS = re.compile(r" in module RUZUVI1B at address [0-9A-F]{4}:[0-9A-F]{4}$")
+
+
+class Result:
+    def __init__(self, status, stdout):
+        self.status = status
+        self.rows = stdout.decode("utf-8").split("\n")[:24]
+
+    def row(self, n):
+        return self.rows[n - 1]
+
+
+class DriveTest(unittest.TestCase):
+    def setUp(self):
+        self.drive = tempfile.mkdtemp(prefix="zebscan-e2e-")
+        self.home = self.path("RUZUVI")
+        os.makedirs(self.home)
+        for d in ("UP", "QUAR"):
+            os.makedirs(self.path(d))
+
+    def tearDown(self):
+        outcome = self._outcome
+        failed = any(error for _, error in getattr(outcome, "errors", []))
+        if not failed and hasattr(outcome, "result"):
+            failed = any(t is self for t, _ in outcome.result.failures + outcome.result.errors)
+        if failed:
+            print(f"\nkept drive: {self.drive}")
+        else:
+            shutil.rmtree(self.drive, ignore_errors=True)
+
+    def path(self, *parts):
+        return os.path.join(self.drive, *parts)
+
+    def write(self, relative, data):
+        full = self.path(relative)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "wb") as f:
+            f.write(data if isinstance(data, bytes) else data.encode("cp437"))
+
+    def read(self, relative):
+        with open(self.path(relative), "rb") as f:
+            return f.read()
+
+    def config(self, target="C:\\UP", log="C:\\RUZUVI\\RUN.LOG", quarantine="C:\\QUAR",
+               pause="N"):
+        self.write("RUZUVI/ruzuvi.cfg", "\r\n".join([target, log, quarantine, pause]) + "\r\n")
+
+    def make_zip(self, relative, entries):
+        full = self.path(relative)
+        with zipfile.ZipFile(full, "w", zipfile.ZIP_DEFLATED) as z:
+            for name, data in entries:
+                z.writestr(name, data)
+
+    def run_zebscan(self, stdin=b"", env=None, cwd=None):
+        environment = dict(os.environ)
+        environment.pop("COMSPEC", None)
+        environment["ZEBSCAN_DRIVE_C"] = self.drive
+        environment.update(env or {})
+        done = subprocess.run([ZEBSCAN], input=stdin, capture_output=True,
+                              env=environment, cwd=cwd or self.drive, timeout=120)
+        return Result(done.returncode, done.stdout)
+
+    def log_lines(self, name="RUZUVI/RUN.LOG"):
+        text = self.read(name).decode("cp437")
+        self.assertTrue(text.endswith("\r\n"), text)
+        return text[:-2].split("\r\n")
+
+    def home_files(self):
+        return sorted(os.listdir(self.home))
