@@ -1,0 +1,47 @@
+// The built-in commands: dir, del (alias erase), copy and sort.
+//
+// Each takes the tokens after its command word and returns the exit
+// status. Messages go to standard output (see messages.h).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command_line.h"
+
+namespace zebcmd {
+
+using Operands = std::vector<Token>;
+using Builtin = int (*)(const Operands&);
+
+// A built-in refuses its operands: an unknown switch ("Invalid switch -
+// /X"), a missing or extra parameter. `what()` is the message.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The built-in named by `commandWord` (ASCII letter case ignored), or
+// nullptr when the word names none.
+Builtin findBuiltin(std::string_view commandWord);
+
+int runDir(const Operands& operands);
+int runDel(const Operands& operands);
+int runCopy(const Operands& operands);
+int runSort(const Operands& operands);
+
+// Helpers for reading operands.
+// The arguments (not the switches), in order.
+std::vector<Word> argumentsOf(const Operands& operands);
+// The switch text in ASCII lower case, without its "/".
+std::string switchName(const Token& token);
+// Raises UsageError("Invalid switch - /X").
+[[noreturn]] void rejectSwitch(const Token& token);
+// Raises UsageError("Required parameter missing") when `arguments` has
+// fewer than `least`, UsageError("Too many parameters - X") when more
+// than `most`.
+void requireArgumentCount(const std::vector<Word>& arguments, std::size_t least, std::size_t most);
+
+}  // namespace zebcmd

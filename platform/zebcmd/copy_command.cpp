@@ -1,0 +1,148 @@
+// copy SRC [DST]: copies one file, or every normal file that an unquoted
+// wildcard pattern matches, to a file or into a directory (keeping the
+// source's name). The comma separates SRC and DST like a blank. Without
+// DST the current directory is the destination. Each copy is written under
+// a temporary name and renamed into place (copy_file.h).
+#include <optional>
+
+#include "builtins.h"
+#include "copy_file.h"
+#include "directory_walk.h"
+#include "dos/directory.h"
+#include "dos/dos_error.h"
+#include "dos/path_resolver.h"
+#include "host_paths.h"
+#include "messages.h"
+#include "path_pattern.h"
+
+namespace zebcmd {
+
+namespace {
+
+struct Source {
+  std::string hostPath;
+  std::string name;  // host name, kept by a copy into a directory
+};
+
+struct Destination {
+  bool null = false;       // NUL: copying reads nothing and writes nothing
+  bool directory = false;  // copies go into it under their own names
+  std::string hostPath;    // the directory, or the file to write
+};
+
+class CopyFailed : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+bool hasUnquoted(const Word& word, char c) {
+  for (std::size_t i = 0; i < word.text.size(); ++i) {
+    if (word.text[i] == c && !word.literal[i]) return true;
+  }
+  return false;
+}
+
+std::vector<Source> findSources(const Word& argument) {
+  const PathPattern split = splitPathPattern(argument);
+  std::vector<Source> sources;
+  try {
+    if (!argument.hasWildcards()) {
+      const dos::HostPath host = dos::resolvePath(argument.text);
+      const std::string name = host.path.substr(host.path.rfind('/') + 1);
+      // Hidden files are not found, as by del and dir.
+      if (host.exists && !isHostDirectory(host.path) && !name.starts_with('.')) {
+        sources.push_back({host.path, name});
+      }
+    } else {
+      const dos::HostPath directory = dos::resolvePath(directoryForResolve(split));
+      if (directory.exists && isHostDirectory(directory.path)) {
+        for (const dos::DirEntry& entry : dos::listHostDirectory(directory.path)) {
+          if (entry.normalFile() && !isRealDirectory(entry) && listableName(entry.name) &&
+              matchesName(entry.name, split.name)) {
+            std::string path = directory.path;
+            if (!path.ends_with('/')) path += '/';
+            sources.push_back({path + entry.name, entry.name});
+          }
+        }
+      }
+    }
+  } catch (const dos::DosError&) {
+    sources.clear();
+  }
+  if (sources.empty()) throw CopyFailed("File not found - " + argument.text);
+  return sources;
+}
+
+// A destination written as a directory: a trailing backslash, a drive
+// alone, "." or "..".
+bool namesDirectory(const std::string& text) {
+  const std::string last = dos::lastComponent(text);
+  return text.ends_with('\\') || (text.size() == 2 && text[1] == ':') || last == "." ||
+         last == "..";
+}
+
+Destination findDestination(const Word& argument, std::size_t sourceCount) {
+  if (argument.hasWildcards()) throw CopyFailed("Invalid destination - " + argument.text);
+  if (dos::isNullDevice(dos::lastComponent(argument.text))) return {true, false, {}};
+  dos::HostPath host;
+  try {
+    host = dos::resolvePath(argument.text);
+  } catch (const dos::DosError&) {
+    throw CopyFailed("Path not found - " + argument.text);
+  }
+  if (host.exists && isHostDirectory(host.path)) return {false, true, host.path};
+  if (namesDirectory(argument.text)) throw CopyFailed("Path not found - " + argument.text);
+  if (sourceCount > 1) throw CopyFailed("Cannot copy several files onto one file");
+  return {false, false, host.path};
+}
+
+bool copyOne(const Source& source, const Destination& destination) {
+  if (destination.null) return true;
+  std::string target = destination.hostPath;
+  std::string directory = hostParent(target);
+  if (destination.directory) {
+    directory = target;
+    if (!target.ends_with('/')) target += '/';
+    target += source.name;
+  }
+  const CopyOutcome outcome = copyHostFile(source.hostPath, target, directory);
+  if (outcome == CopyOutcome::kCopied) return true;
+  say(copyOutcomeMessage(outcome));
+  return false;
+}
+
+}  // namespace
+
+int runCopy(const Operands& operands) {
+  for (const Token& token : operands) {
+    if (token.kind != TokenKind::kSwitch) continue;
+    // Accepted for DOS habit: copies are always binary, never asked about.
+    const std::string name = switchName(token);
+    if (name != "y" && name != "-y" && name != "v" && name != "b") rejectSwitch(token);
+  }
+  const std::vector<Word> arguments = argumentsOf(operands);
+  requireArgumentCount(arguments, 1, 2);
+
+  std::size_t copied = 0;
+  std::size_t wanted = 1;
+  try {
+    if (hasUnquoted(arguments[0], '+')) {
+      throw CopyFailed("Joining files with + is not supported");
+    }
+    const std::vector<Source> sources = findSources(arguments[0]);
+    wanted = sources.size();
+    const Word here{".", {false}};
+    const Destination destination =
+        findDestination(arguments.size() > 1 ? arguments[1] : here, sources.size());
+    for (const Source& source : sources) {
+      if (arguments[0].hasWildcards()) say(source.name);
+      if (copyOne(source, destination)) ++copied;
+    }
+  } catch (const CopyFailed& failure) {
+    say(failure.what());
+  }
+  say(copiedLine(copied));
+  return copied == wanted ? kExitOk : kExitFailed;
+}
+
+}  // namespace zebcmd

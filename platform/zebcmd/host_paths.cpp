@@ -1,0 +1,27 @@
+#include "host_paths.h"
+
+#include <sys/stat.h>
+
+#include "dos/drive_map.h"
+
+namespace zebcmd {
+
+bool isHostDirectory(const std::string& hostPath) {
+  struct stat info {};
+  return ::lstat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string fullDosPath(const std::string& hostPath, std::string_view dosText) {
+  const dos::DriveMap& map = dos::DriveMap::instance();
+  if (const auto path = map.fromHost(hostPath)) return path->text();
+  return map.absolute(dosText).text();
+}
+
+std::string hostParent(const std::string& hostPath) {
+  const std::size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return hostPath.substr(0, slash);
+}
+
+}  // namespace zebcmd

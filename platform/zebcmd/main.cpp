@@ -1,0 +1,13 @@
+// zebcmd /C LINE: the command interpreter that COMSPEC names.
+#include "command_line.h"
+#include "messages.h"
+#include "run_line.h"
+
+int main(int argc, char** argv) {
+  const auto line = zebcmd::invocationLine(argc, argv);
+  if (!line) {
+    zebcmd::say("Usage: zebcmd /C LINE");
+    return zebcmd::kExitFailed;
+  }
+  return zebcmd::runLine(*line);
+}

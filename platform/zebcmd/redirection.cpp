@@ -1,0 +1,112 @@
+#include "redirection.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+
+#include "dos/dos_error.h"
+#include "dos/path_resolver.h"
+#include "messages.h"
+
+namespace zebcmd {
+
+namespace {
+
+// Takes the lock that the platform's file services take for the same use
+// (shared for reading, exclusive for writing), so that a file another
+// process has open is left alone; the lock stays with the descriptor
+// across the start of a program. Closes `fd` and gives -1 when the file is
+// locked elsewhere.
+int lockOrClose(int fd, int lock) {
+  if (fd >= 0 && ::flock(fd, lock | LOCK_NB) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool isNull(const Redirection& redirection) {
+  return dos::isNullDevice(dos::lastComponent(redirection.target.text));
+}
+
+// The descriptor for "< FILE", or -1 after saying why not.
+int openInput(const Redirection& redirection) {
+  if (isNull(redirection)) return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  int fd = -1;
+  try {
+    const dos::HostPath host = dos::resolvePath(redirection.target.text);
+    if (host.exists) fd = lockOrClose(::open(host.path.c_str(), O_RDONLY | O_CLOEXEC), LOCK_SH);
+  } catch (const dos::DosError&) {
+  }
+  struct stat info {};
+  if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    fd = -1;
+  }
+  if (fd < 0) say("File not found");
+  return fd;
+}
+
+// The descriptor for "> FILE" or ">> FILE", or -1 after saying why not.
+int openOutput(const Redirection& redirection) {
+  if (isNull(redirection)) return ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  int fd = -1;
+  try {
+    const dos::HostPath host = dos::resolvePath(redirection.target.text);
+    struct stat info {};
+    // Read-only means no owner write permission, also for root.
+    const bool readOnly = host.exists && ::lstat(host.path.c_str(), &info) == 0 &&
+                          S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0;
+    if (!readOnly) {
+      const int flags =
+          O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (redirection.append ? O_APPEND : 0);
+      fd = lockOrClose(::open(host.path.c_str(), flags, 0666), LOCK_EX);
+      // Emptied only once the lock is held, so a file in use is never cut.
+      if (fd >= 0 && !redirection.append && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+          ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        fd = -1;
+      }
+    }
+  } catch (const dos::DosError&) {
+  }
+  if (fd < 0) say("File creation error");
+  return fd;
+}
+
+// Puts `fd` in place of `target` (not close-on-exec there).
+bool install(int fd, int target) {
+  const bool ok = ::dup2(fd, target) >= 0;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+bool applyRedirections(const CommandLine& line) {
+  int input = -1;
+  if (line.input) {
+    input = openInput(*line.input);
+    if (input < 0) return false;
+  }
+  int output = -1;
+  if (line.output) {
+    output = openOutput(*line.output);
+    if (output < 0) {
+      if (input >= 0) ::close(input);
+      return false;
+    }
+  }
+  std::fflush(stdout);
+  bool ok = true;
+  if (input >= 0) ok = install(input, STDIN_FILENO) && ok;
+  if (output >= 0) ok = install(output, STDOUT_FILENO) && ok;
+  if (!ok) say("File creation error");
+  return ok;
+}
+
+}  // namespace zebcmd

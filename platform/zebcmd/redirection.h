@@ -1,0 +1,22 @@
+// The "<" and ">" redirections of a command line.
+#pragma once
+
+#include "command_line.h"
+
+namespace zebcmd {
+
+// Opens the line's redirection files and puts them in place of standard
+// input and output, for the built-in that runs next and for a program that
+// replaces the interpreter. "NUL" (any letter case, any extension) is the
+// null device. "> FILE" makes the file or empties it (a new file takes
+// the name as written), ">> FILE" appends to it, "< FILE" needs an
+// existing file. A symbolic link is never written through.
+//
+// Returns false when a file cannot be opened, with the message on the
+// original standard output: "File not found" (input missing), "File
+// creation error" (output: the directory is missing, the name is a
+// directory or a read-only file, access is refused, or another process
+// holds the file locked). Nothing is redirected then.
+bool applyRedirections(const CommandLine& line);
+
+}  // namespace zebcmd

@@ -1,0 +1,66 @@
+#include "run_line.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "builtins.h"
+#include "command_line.h"
+#include "dos/dos_error.h"
+#include "messages.h"
+#include "program_start.h"
+#include "redirection.h"
+
+namespace zebcmd {
+
+namespace {
+
+int runBuiltin(Builtin builtin, const CommandLine& line) {
+  try {
+    return builtin(line.operands());
+  } catch (const UsageError& error) {
+    say(error.what());
+  } catch (const dos::DosError& error) {
+    say(messageForCode(error.code()));
+  }
+  return kExitFailed;
+}
+
+int runProgram(const CommandLine& line) {
+  const std::string word = line.commandWord();
+  const std::optional<std::string> program = findProgram(word, std::getenv("PATH"));
+  if (program) startProgram(*program, line);
+  // Not found, or found but refused by the host (not a valid executable).
+  say("Bad command or file name");
+  return program ? kExitCannotRun : kExitNotFound;
+}
+
+}  // namespace
+
+int runLine(std::string_view text) {
+  CommandLine line;
+  try {
+    line = parseCommandLine(text);
+  } catch (const SyntaxError& error) {
+    say(error.what());
+    return kExitFailed;
+  }
+  // As on DOS, the files are opened before the command runs, so "> FILE"
+  // makes FILE even when the command then fails.
+  if (!applyRedirections(line)) return kExitFailed;
+  if (line.empty()) return kExitOk;
+  int status = kExitFailed;
+  try {
+    if (const Builtin builtin = findBuiltin(line.commandWord())) {
+      status = runBuiltin(builtin, line);
+    } else {
+      status = runProgram(line);
+    }
+  } catch (const std::bad_alloc&) {
+    say("Insufficient memory");
+  }
+  if (std::fflush(stdout) != 0 && status == kExitOk) status = kExitFailed;
+  return status;
+}
+
+}  // namespace zebcmd
