@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "console/console.h"
+#include "dos/drive_map.h"
 #include "run/run.h"
 #include "run/screen.h"
 
@@ -42,7 +43,7 @@ class ErrorTrapTest : public ::testing::Test {
 
   std::string dir_, logHost_;
   console::Console console_{nullptr, nullptr, console::Drawing::kFinalDump};
-  Run run_;
+  zebscan::Run run_;
 };
 
 TEST_F(ErrorTrapTest, TwoFailuresInARowShowTheNewerLineAboveTheOlderText) {
