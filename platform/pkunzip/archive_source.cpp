@@ -1,0 +1,41 @@
+#include "archive_source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace pkunzip {
+
+OpenArchiveFile::OpenArchiveFile(const ArchiveArgument& argument) {
+  if (argument.lookupProblem) {
+    problem_ = argument.lookupProblem;
+    return;
+  }
+  fd_ = ::open(argument.hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
+    const int err = errno;
+    problem_ = err == ENOENT || err == ENOTDIR
+                   ? error(Code::kNotFound, -1, argument.dosName, "archive not found")
+                   : error(Code::kUnreadable, -1, argument.dosName,
+                           std::string("cannot open the archive: ") + std::strerror(err));
+    return;
+  }
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    problem_ = error(Code::kUnreadable, -1, argument.dosName,
+                     S_ISDIR(st.st_mode) ? "a directory, not an archive" : "not a regular file");
+    ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+  size_ = static_cast<uint64_t>(st.st_size);
+}
+
+OpenArchiveFile::~OpenArchiveFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+}  // namespace pkunzip

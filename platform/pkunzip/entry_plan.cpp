@@ -1,0 +1,102 @@
+#include "entry_plan.h"
+
+#include <map>
+#include <set>
+
+#include "zip_archive.h"
+
+namespace pkunzip {
+
+namespace {
+
+constexpr size_t kMaxPartBytes = 255;
+constexpr size_t kMaxPathBytes = 3000;
+
+int64_t at(size_t index) { return static_cast<int64_t>(index); }
+
+bool creatable(const EntryPath& path) {
+  size_t total = 0;
+  for (const std::string& part : path.extractedParts()) {
+    if (part.size() > kMaxPartBytes) return false;
+    total += part.size() + 1;
+  }
+  return total <= kMaxPathBytes;
+}
+
+// Two entries on one path: a later file replaces an earlier one, and a
+// file cannot stand where a directory is needed.
+void findCollisions(const std::vector<EntryFacts>& entries, std::vector<EntryPlan>& plans,
+                    std::vector<Problem>& problems) {
+  std::set<std::string> directories;
+  std::map<std::string, size_t> files;
+  for (const EntryPlan& plan : plans) {
+    if (!plan.write) continue;
+    const std::vector<std::string> parts = plan.path.extractedParts();
+    std::string prefix;
+    const size_t parents = plan.path.isDirectory ? parts.size() : parts.size() - 1;
+    for (size_t i = 0; i < parents; ++i) {
+      prefix += parts[i];
+      directories.insert(prefix);
+      prefix += '/';
+    }
+  }
+  for (size_t i = 0; i < plans.size(); ++i) {
+    if (!plans[i].write || plans[i].path.isDirectory) continue;
+    const std::string name = plans[i].path.extractedName();
+    if (directories.count(name) != 0) {
+      plans[i].write = false;
+      problems.push_back(warning(Code::kNameCollision, at(i), entries[i].rawName,
+                                 "extracts to " + name + ", which is also a directory"));
+      continue;
+    }
+    auto [place, fresh] = files.emplace(name, i);
+    if (!fresh) {
+      plans[place->second].write = false;
+      problems.push_back(warning(Code::kNameCollision, at(i), entries[i].rawName,
+                                 "extracts to " + name + " like an earlier entry, replacing it"));
+      place->second = i;
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<EntryPlan> planEntries(const std::vector<EntryFacts>& entries,
+                                   const ExtractionLimits& limits, std::vector<Problem>& problems) {
+  std::vector<EntryPlan> plans(entries.size());
+  uint64_t total = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const EntryFacts& entry = entries[i];
+    EntryPlan& plan = plans[i];
+    plan.path = mapEntryName(entry.rawName);
+    auto skip = [&](Problem problem) {
+      plan.write = plan.expand = false;
+      problems.push_back(std::move(problem));
+    };
+    if (plan.path.isDirectory) {
+      plan.expand = false;
+      if (plan.path.empty()) plan.write = false;
+      if (entry.size > 0) {
+        problems.push_back(warning(Code::kDirectoryWithData, at(i), entry.rawName,
+                                   "directory entry holds " + std::to_string(entry.size) +
+                                       " bytes of data, which are not extracted"));
+      }
+    } else if (entry.encrypted) {
+      skip(warning(Code::kEncrypted, at(i), entry.rawName, "encrypted, not tested or extracted"));
+    } else if (!methodSupported(entry.method)) {
+      skip(error(Code::kMethod, at(i), entry.rawName,
+                 "compression method " + std::to_string(entry.method) + " not supported"));
+    } else if (auto why = limitExceeded(limits, entry.size, entry.compressedSize, total)) {
+      skip(warning(Code::kOverLimit, at(i), entry.rawName, *why));
+    } else {
+      total += entry.size;
+    }
+    if (plan.write && !creatable(plan.path)) {
+      skip(warning(Code::kNameNotCreatable, at(i), entry.rawName, "name too long to create"));
+    }
+  }
+  findCollisions(entries, plans, problems);
+  return plans;
+}
+
+}  // namespace pkunzip

@@ -1,0 +1,43 @@
+// What the extraction does with each entry, decided once for the test and
+// the extraction alike.
+//
+// The test reports every entry that the extraction would not write
+// faithfully, so that an archive the test calls intact is extracted whole
+// and every byte of it reaches the virus scan: an encrypted entry, a
+// method that cannot be expanded, an entry past the expansion limits, two
+// entries that land on the same path (the earlier one would be replaced
+// before the scan sees it), a name the host cannot create, or a directory
+// entry that carries data.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "entry_name.h"
+#include "extraction_limits.h"
+#include "report.h"
+
+namespace pkunzip {
+
+struct EntryFacts {
+  std::string rawName;
+  uint64_t size = 0;
+  uint64_t compressedSize = 0;
+  uint16_t method = 0;
+  bool encrypted = false;
+};
+
+struct EntryPlan {
+  EntryPath path;
+  bool write = true;   // the extraction writes this entry (file or directory)
+  bool expand = true;  // its data may be expanded (tested)
+};
+
+// Plans every entry, in archive order, and adds a problem for each one
+// not written faithfully: W03 encrypted, E17 method, W04 limit, W05 same
+// path as another entry, W07 directory with data, W08 name too long.
+std::vector<EntryPlan> planEntries(const std::vector<EntryFacts>& entries,
+                                   const ExtractionLimits& limits, std::vector<Problem>& problems);
+
+}  // namespace pkunzip

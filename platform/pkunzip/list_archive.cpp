@@ -1,0 +1,197 @@
+#include "list_archive.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "entry_name.h"
+
+namespace pkunzip {
+
+namespace {
+
+std::string methodName(uint16_t method) {
+  switch (method) {
+    case 0:
+      return "Stored";
+    case 1:
+      return "Shrunk";
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+      return "Reduced";
+    case 6:
+      return "Imploded";
+    case 8:
+      return "Deflated";
+    case 9:
+      return "Deflat64";
+    case 12:
+      return "BZip2";
+    case 14:
+      return "LZMA";
+    case 93:
+      return "Zstd";
+    case 95:
+      return "XZ";
+    case 98:
+      return "PPMd";
+    default:
+      return "Method" + std::to_string(method);
+  }
+}
+
+std::string padLeft(std::string text, size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+std::string padRight(std::string text, size_t width) {
+  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+std::string ratio(uint64_t size, uint64_t compressed) {
+  if (size == 0 || compressed >= size) return "0%";
+  return std::to_string(100 - (compressed * 100 + size - 1) / size) + "%";
+}
+
+// DOS attributes when the archive was made on DOS, OS/2 or Windows; the
+// owner's write permission when it was made on a Unix system.
+std::string attributes(const ZipEntry& entry, bool directory) {
+  std::string attr = "----";
+  const uint32_t dos = entry.externalAttributes & 0xff;
+  if (entry.opsys == ZIP_OPSYS_UNIX) {
+    const uint32_t mode = entry.externalAttributes >> 16;
+    if (mode != 0 && (mode & 0200) == 0) attr[0] = 'r';
+  } else {
+    if (dos & 0x01) attr[0] = 'r';
+    if (dos & 0x02) attr[1] = 'h';
+    if (dos & 0x04) attr[2] = 's';
+  }
+  attr[3] = directory ? 'D' : '-';
+  return attr;
+}
+
+std::string dateAndTime(std::time_t mtime) {
+  std::tm tm{};
+  char text[32] = "00-00-00  00:00";
+  if (localtime_r(&mtime, &tm) != nullptr) {
+    std::snprintf(text, sizeof text, "%02d-%02d-%02d  %02d:%02d", (tm.tm_mon + 1) % 100,
+                  tm.tm_mday % 100, tm.tm_year % 100, tm.tm_hour % 100, tm.tm_min % 100);
+  }
+  return text;
+}
+
+// Commas would split the line for the field read; control bytes would
+// break it. The archive name in the heading gets the same care.
+std::string headingText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c == ',' || static_cast<unsigned char>(c) < 0x20) c = '_';
+  }
+  return out;
+}
+
+struct Listed {
+  const ZipEntry* entry;
+  std::string name;
+};
+
+void sortListing(std::vector<Listed>& lines, const ListingOrder& order) {
+  using Key = ListingOrder::Key;
+  auto less = [&](const Listed& a, const Listed& b) {
+    switch (order.key) {
+      case Key::kName:
+        return a.name < b.name;
+      case Key::kSize:
+        return a.entry->size < b.entry->size;
+      case Key::kDate:
+        return a.entry->mtime < b.entry->mtime;
+      case Key::kArchive:
+        break;
+    }
+    return false;
+  };
+  if (order.key != Key::kArchive) std::stable_sort(lines.begin(), lines.end(), less);
+  if (order.reverse) std::reverse(lines.begin(), lines.end());
+}
+
+}  // namespace
+
+bool parseListingOrder(std::string_view letters, ListingOrder& order) {
+  for (char c : letters) {
+    switch (c | 0x20) {
+      case 'n':
+        order.key = ListingOrder::Key::kName;
+        break;
+      case 's':
+        order.key = ListingOrder::Key::kSize;
+        break;
+      case 'd':
+        order.key = ListingOrder::Key::kDate;
+        break;
+      case 'r':
+        order.reverse = true;
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+std::string entryLine(const ZipEntry& entry, const std::string& listedName) {
+  const bool directory = entry.isDirectory();
+  std::string method = methodName(entry.method);
+  if (entry.encrypted) method += '*';
+  std::string line = padLeft(std::to_string(directory ? 0 : entry.size), 10);
+  line += "  " + padRight(method, 9);
+  line += padLeft(std::to_string(entry.compressedSize), 10);
+  line += "  " + padLeft(ratio(entry.size, entry.compressedSize), 4);
+  line += "  " + dateAndTime(entry.mtime);
+  line += "  " + hex(entry.crc, 8);
+  line += "  " + attributes(entry, directory);
+  line += "  " + listedName;
+  return line;
+}
+
+int listArchive(const ArchiveArgument& archive, const ListingOrder& order, Output& out) {
+  out.line("PKUNZIP (ZEBScan)  Listing " + headingText(archive.dosName));
+  OpenArchiveFile source(archive);
+  if (source.problem()) {
+    out.line(problemLine(*source.problem()));
+    return 2;
+  }
+  std::string message;
+  ZipHandle zip = openZip(archive.hostPath, message);
+  if (!zip) {
+    out.line(problemLine(error(Code::kLibraryOpen, -1, archive.dosName,
+                               "the ZIP library cannot open the archive: " + message)));
+    return 2;
+  }
+  uint64_t unreadable = 0;
+  const std::vector<ZipEntry> entries = readEntries(zip.get(), unreadable);
+  std::vector<Listed> lines;
+  for (const ZipEntry& entry : entries) {
+    const EntryPath path = mapEntryName(entry.rawName);
+    if (!path.empty()) lines.push_back({&entry, path.listedName()});
+  }
+  sortListing(lines, order);
+
+  out.line("");
+  out.line("    Length  Method         Size  Ratio  Date      Time   CRC-32    Attr  Name");
+  out.line("----------  --------  ---------  -----  --------  -----  --------  ----  ----");
+  uint64_t totalSize = 0, totalCompressed = 0;
+  for (const Listed& listed : lines) {
+    out.line(entryLine(*listed.entry, listed.name));
+    if (!listed.entry->isDirectory()) totalSize += listed.entry->size;
+    totalCompressed += listed.entry->compressedSize;
+  }
+  out.line("----------            ---------  -----                                    ----");
+  out.line(padLeft(std::to_string(totalSize), 10) + "            " +
+           padLeft(std::to_string(totalCompressed), 9) + "  " +
+           padLeft(ratio(totalSize, totalCompressed), 5) + "  " + std::to_string(lines.size()) +
+           " entries");
+  return unreadable == 0 ? 0 : 2;
+}
+
+}  // namespace pkunzip

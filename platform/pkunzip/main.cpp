@@ -1,0 +1,40 @@
+// pkunzip: tests, lists and extracts ZIP archives for the system
+// (command_line.h for its command lines).
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "command_line.h"
+#include "dos/dos_error.h"
+#include "dos/path_resolver.h"
+
+namespace {
+
+// The archive is a DOS path; the drive map turns it into a host path.
+pkunzip::ArchiveArgument resolveArchive(const std::string& dosPath) {
+  pkunzip::ArchiveArgument archive;
+  archive.dosName = dosPath;
+  try {
+    const dos::HostPath host = dos::resolvePath(dosPath);
+    if (host.exists) {
+      archive.hostPath = host.path;
+    } else {
+      archive.lookupProblem =
+          pkunzip::error(pkunzip::Code::kNotFound, -1, dosPath, "archive not found");
+    }
+  } catch (const dos::DosError& e) {
+    const bool missing = e.code() == dos::kPathNotFound || e.code() == dos::kFileNotFound;
+    archive.lookupProblem = pkunzip::error(
+        missing ? pkunzip::Code::kNotFound : pkunzip::Code::kUnreadable, -1, dosPath,
+        missing ? "archive not found"
+                : "archive path cannot be resolved (DOS error " + std::to_string(e.code()) + ")");
+  }
+  return archive;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  return pkunzip::runPkunzip(arguments, resolveArchive, stdout);
+}

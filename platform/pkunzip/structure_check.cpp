@@ -1,0 +1,156 @@
+#include "structure_check.h"
+
+#include <algorithm>
+
+namespace pkunzip {
+
+namespace {
+
+constexpr uint32_t kLocalSignature = 0x04034b50;
+constexpr uint32_t kDescriptorSignature = 0x08074b50;
+constexpr size_t kLocalSize = 30;
+
+int64_t at(size_t index) { return static_cast<int64_t>(index); }
+
+// Reads the local header of `entry` and compares it with the central
+// directory. Fills `span` when the header is sound.
+void checkLocalHeader(const ArchiveFile& file, const Layout& layout, size_t index, EntrySpan& span,
+                      std::vector<Problem>& problems) {
+  const CentralEntry& entry = layout.entries[index];
+  const uint64_t dataLimit = layout.end.directoryOffset;
+  unsigned char fixed[kLocalSize];
+  if (entry.localOffset + kLocalSize > dataLimit ||
+      !file.readAt(entry.localOffset, fixed, kLocalSize) || le32(fixed) != kLocalSignature) {
+    problems.push_back(error(Code::kLocalHeader, at(index), entry.name,
+                             "no local header at offset " + std::to_string(entry.localOffset)));
+    return;
+  }
+  const size_t nameLength = le16(fixed + 26), extraLength = le16(fixed + 28);
+  std::string variable(nameLength + extraLength, '\0');
+  if (entry.localOffset + kLocalSize + variable.size() > dataLimit ||
+      !file.readAt(entry.localOffset + kLocalSize, variable.data(), variable.size())) {
+    problems.push_back(
+        error(Code::kLocalHeader, at(index), entry.name, "local header runs past the entry data"));
+    return;
+  }
+  if (variable.compare(0, nameLength, entry.name) != 0) {
+    problems.push_back(
+        error(Code::kLocalName, at(index), entry.name, "local header names another file"));
+  }
+  const uint16_t flags = le16(fixed + 6), method = le16(fixed + 8);
+  if (method != entry.method || (flags & 0x0001) != (entry.flags & 0x0001)) {
+    problems.push_back(error(Code::kLocalMethod, at(index), entry.name,
+                             "local header gives another method or encryption"));
+  }
+  uint32_t crc = le32(fixed + 14);
+  uint64_t compressed = le32(fixed + 18), size = le32(fixed + 22), unusedOffset = 0;
+  uint32_t unusedDisk = 0;
+  const bool zip64 = applyZip64Extra(variable.substr(nameLength),
+                                     Zip64Fields{size == 0xffffffff, compressed == 0xffffffff},
+                                     size, compressed, unusedOffset, unusedDisk);
+  const bool descriptor = (flags & 0x0008) != 0;
+  // With a data descriptor the local values are commonly zero; only values
+  // actually given must agree.
+  const bool differs = descriptor ? (crc != 0 && crc != entry.crc) ||
+                                        (compressed != 0 && compressed != entry.compressedSize) ||
+                                        (size != 0 && size != entry.size)
+                                  : !zip64 || crc != entry.crc ||
+                                        compressed != entry.compressedSize || size != entry.size;
+  if (differs) {
+    problems.push_back(
+        error(Code::kLocalSizes, at(index), entry.name, "local header gives another CRC or size"));
+  }
+  span.dataStart = entry.localOffset + kLocalSize + variable.size();
+  if (entry.compressedSize > dataLimit - span.dataStart) {
+    problems.push_back(error(Code::kPastEnd, at(index), entry.name,
+                             "entry data reaches past the end of the archive data"));
+    return;
+  }
+  span.dataEnd = span.dataStart + entry.compressedSize;
+  span.end = span.dataEnd;
+  span.localHeaderSound = true;
+  if (!descriptor) return;
+  // The descriptor: optional signature, CRC, then 4-byte sizes, or 8-byte
+  // ones for a zip64 entry. The form that agrees with the directory wins.
+  unsigned char d[24] = {};
+  const uint64_t room = dataLimit - span.dataEnd;
+  const size_t length = room < sizeof d ? static_cast<size_t>(room) : sizeof d;
+  file.readAt(span.dataEnd, d, length);
+  const size_t skip = (length >= 4 && le32(d) == kDescriptorSignature) ? 4 : 0;
+  const unsigned char* q = d + skip;
+  if (skip + 12 <= length && le32(q) == entry.crc && le32(q + 4) == entry.compressedSize &&
+      le32(q + 8) == entry.size) {
+    span.end = span.dataEnd + skip + 12;
+  } else if (skip + 20 <= length && le32(q) == entry.crc && le64(q + 4) == entry.compressedSize &&
+             le64(q + 12) == entry.size) {
+    span.end = span.dataEnd + skip + 20;
+  } else {
+    problems.push_back(error(Code::kDataDescriptor, at(index), entry.name,
+                             "data descriptor missing or disagrees with the central directory"));
+  }
+}
+
+// Sorts the sound spans by offset and walks them once: a span that starts
+// before the furthest end seen so far overlaps; a gap is unexplained data.
+void checkPlacement(const Layout& layout, const std::string& archive, StructureReport& report,
+                    std::vector<Problem>& problems) {
+  std::vector<size_t> order;
+  for (size_t i = 0; i < report.spans.size(); ++i) {
+    if (report.spans[i].localHeaderSound) order.push_back(i);
+  }
+  auto start = [&](size_t i) { return layout.entries[i].localOffset; };
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return start(a) != start(b) ? start(a) < start(b) : a < b; });
+  uint64_t reach = 0;
+  size_t reacher = 0;
+  for (size_t k = 0; k < order.size(); ++k) {
+    const size_t i = order[k];
+    EntrySpan& span = report.spans[i];
+    if (k == 0 && start(i) > 0) {
+      problems.push_back(warning(Code::kBytesBefore, -1, archive,
+                                 std::to_string(start(i)) + " bytes before the first entry"));
+    } else if (k > 0 && start(i) < reach) {
+      span.overlaps = report.spans[reacher].overlaps = report.anyOverlap = true;
+      problems.push_back(error(Code::kOverlap, at(i), layout.entries[i].name,
+                               "entry overlaps the data of " + layout.entries[reacher].name));
+    } else if (k > 0 && start(i) > reach) {
+      problems.push_back(
+          warning(Code::kUnaccountedBytes, at(i), layout.entries[i].name,
+                  std::to_string(start(i) - reach) + " unexplained bytes before this entry"));
+    }
+    if (span.end > reach) {
+      reach = span.end;
+      reacher = i;
+    }
+  }
+  const uint64_t directory = layout.end.directoryOffset;
+  if (order.empty() && directory > 0) {
+    problems.push_back(warning(Code::kBytesBefore, -1, archive,
+                               std::to_string(directory) + " bytes before the central directory"));
+  } else if (!order.empty() && reach < directory) {
+    problems.push_back(warning(
+        Code::kUnaccountedBytes, -1, archive,
+        std::to_string(directory - reach) + " unexplained bytes before the central directory"));
+  }
+  const uint64_t directoryEnd = directory + layout.end.directorySize;
+  if (directoryEnd < layout.directoryLimit()) {
+    problems.push_back(warning(Code::kUnaccountedBytes, -1, archive,
+                               std::to_string(layout.directoryLimit() - directoryEnd) +
+                                   " unexplained bytes after the central directory"));
+  }
+}
+
+}  // namespace
+
+StructureReport checkStructure(const ArchiveFile& file, const Layout& layout,
+                               const std::string& archiveName, std::vector<Problem>& problems) {
+  StructureReport report;
+  report.spans.resize(layout.entries.size());
+  for (size_t i = 0; i < layout.entries.size(); ++i) {
+    checkLocalHeader(file, layout, i, report.spans[i], problems);
+  }
+  checkPlacement(layout, archiveName, report, problems);
+  return report;
+}
+
+}  // namespace pkunzip

@@ -1,0 +1,41 @@
+// The structure check: each entry's local header against its central
+// directory entry, and where every entry lies in the file.
+//
+// Every byte of a sound archive belongs to exactly one part: a local
+// header, its data and data descriptor, the central directory, the end
+// records. Entries that share bytes are the mark of the overlapping-entry
+// "zip bomb" (a few kilobytes that claim gigabytes); they are found here
+// from the headers alone, without expanding anything, so the verdict comes
+// at once however much the entries claim.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "report.h"
+#include "zip_layout.h"
+
+namespace pkunzip {
+
+struct EntrySpan {
+  uint64_t dataStart = 0;         // first byte after the local header
+  uint64_t dataEnd = 0;           // end of the compressed data
+  uint64_t end = 0;               // end of the data descriptor, if any, else dataEnd
+  bool localHeaderSound = false;  // header found and its data inside the archive
+  bool overlaps = false;          // shares bytes with another entry
+};
+
+struct StructureReport {
+  std::vector<EntrySpan> spans;  // one per central directory entry
+  bool anyOverlap = false;
+};
+
+// Checks every local header (E07 missing, E08 name, E09 method or flags,
+// E10 CRC and sizes, E11 data past the directory, E18 data descriptor),
+// overlaps between entries (E12) and unexplained bytes (W01 before the
+// first entry, W06 between entries or before the directory).
+StructureReport checkStructure(const ArchiveFile& file, const Layout& layout,
+                               const std::string& archiveName, std::vector<Problem>& problems);
+
+}  // namespace pkunzip

@@ -1,0 +1,283 @@
+#!/usr/bin/env python3
+"""Builds the pkunzip test archives into a directory and writes a manifest.
+
+Usage: fixtures.py OUTDIR
+
+Each archive is made here, at test time, with Python's zipfile, Info-ZIP
+zip or by editing the bytes of one of those. The manifest OUTDIR/manifest.txt
+has one line per archive:
+
+    NAME  VERDICT  CODES  FAULT
+
+VERDICT is what pkunzip -t must say ("intact" or "damaged"), CODES the
+markers that must be among its problems ("-" for none, else comma-separated
+like E13,W01), and FAULT whether the archive holds a real fault that an
+archiver must find ("fault") or is sound ("sound"). The difference between
+VERDICT and FAULT is a deliberate policy (docs/pkunzip.md).
+"""
+import ctypes
+import io
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import zipfile
+import zlib
+
+OUT = sys.argv[1]
+MANIFEST = []
+
+
+def path(name):
+    return os.path.join(OUT, name)
+
+
+def record(name, verdict, codes, fault):
+    MANIFEST.append((name, verdict, ",".join(codes) if codes else "-", fault))
+
+
+def mixed_files():
+    text = "".join(f"line {i}, some text that compresses well\n" for i in range(5000))
+    rnd = bytes((i * 7919 + (i >> 3) * 104729) & 0xFF for i in range(70000))
+    return {"readme.txt": text.encode(), "data/random.bin": rnd, "data/zeros.bin": bytes(50000)}
+
+
+def build(name, method, files=None, **kwargs):
+    files = mixed_files() if files is None else files
+    with zipfile.ZipFile(path(name), "w", method, **kwargs) as z:
+        for n, data in files.items():
+            z.writestr(n, data)
+    return path(name)
+
+
+def edit(source, name, offset, new_bytes):
+    data = bytearray(open(source, "rb").read())
+    data[offset:offset + len(new_bytes)] = new_bytes
+    open(path(name), "wb").write(bytes(data))
+
+
+def entry_offsets(archive):
+    """(local header offset, data offset, compressed size) of each entry."""
+    out = []
+    data = open(archive, "rb").read()
+    with zipfile.ZipFile(archive) as z:
+        for info in z.infolist():
+            o = info.header_offset
+            n, e = struct.unpack("<HH", data[o + 26:o + 30])
+            out.append((o, o + 30 + n + e, info.compress_size))
+    return out
+
+
+def end_record(archive):
+    data = open(archive, "rb").read()
+    return data.rfind(b"PK\x05\x06")
+
+
+# --- sound archives -------------------------------------------------------
+build("stored.zip", zipfile.ZIP_STORED)
+record("stored.zip", "intact", [], "sound")
+build("deflated.zip", zipfile.ZIP_DEFLATED)
+record("deflated.zip", "intact", [], "sound")
+build("bzip2.zip", zipfile.ZIP_BZIP2)
+record("bzip2.zip", "intact", [], "sound")
+build("empty-archive.zip", zipfile.ZIP_DEFLATED, files={})
+record("empty-archive.zip", "intact", [], "sound")
+build("empty-entries.zip", zipfile.ZIP_DEFLATED, files={"a.txt": b"", "b/c.txt": b""})
+record("empty-entries.zip", "intact", [], "sound")
+with zipfile.ZipFile(path("directories.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("top/", b"")
+    z.writestr("top/sub/", b"")
+    z.writestr("top/sub/file.txt", b"inside\n" * 100)
+    z.writestr("other/deep/er/x.dat", b"x" * 1000)
+record("directories.zip", "intact", [], "sound")
+build("comment.zip", zipfile.ZIP_DEFLATED).__class__
+with zipfile.ZipFile(path("comment.zip"), "a") as z:
+    z.comment = b"An archive comment, with a comma."
+record("comment.zip", "intact", [], "sound")
+
+# zip64: end records forced with a handful of entries, and a zip64 entry.
+saved = zipfile.ZIP_FILECOUNT_LIMIT
+zipfile.ZIP_FILECOUNT_LIMIT = 1
+with zipfile.ZipFile(path("zip64.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+    for n, data in mixed_files().items():
+        with z.open(n, "w", force_zip64=True) as f:
+            f.write(data)
+zipfile.ZIP_FILECOUNT_LIMIT = saved
+record("zip64.zip", "intact", [], "sound")
+
+# Data descriptors: written to a stream that cannot seek back.
+class Unseekable(io.RawIOBase):
+    def __init__(self, f):
+        self.f = f
+    def writable(self):
+        return True
+    def write(self, b):
+        return self.f.write(b)
+
+with open(path("descriptor.zip"), "wb") as raw:
+    with zipfile.ZipFile(Unseekable(raw), "w", zipfile.ZIP_DEFLATED) as z:
+        for n, data in mixed_files().items():
+            z.writestr(n, data)
+record("descriptor.zip", "intact", [], "sound")
+
+# Info-ZIP, streamed from standard input: zip64 local fields and a descriptor.
+subprocess.run(["zip", "-q", path("infozip-stream.zip"), "-"], input=b"streamed\n" * 10000,
+               check=True)
+record("infozip-stream.zip", "intact", [], "sound")
+
+# Info-ZIP with a symbolic link stored as a link (-y).
+work = path("linktree")
+os.makedirs(work, exist_ok=True)
+open(os.path.join(work, "target.txt"), "w").write("target\n")
+if not os.path.lexists(os.path.join(work, "link")):
+    os.symlink("/etc/passwd", os.path.join(work, "link"))
+subprocess.run(["zip", "-qry", os.path.abspath(path("symlink.zip")), "."], cwd=work, check=True)
+shutil.rmtree(work)
+record("symlink.zip", "intact", [], "sound")
+
+# Names the listing and extraction must map.
+with zipfile.ZipFile(path("names.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+    for n in ["with, comma.txt", "with blanks in name.txt", "../escape.txt", "/absolute.txt",
+              "a/../../up.txt", "C:\\windows\\drive.txt", "verylongfilename.tar.gz", "nul.txt",
+              ".hidden", "dir/ lead.txt", "star*?.txt"]:
+        z.writestr(zipfile.ZipInfo(n), n.encode())
+record("names.zip", "intact", [], "sound")
+
+# Two long names that the 8-character rule maps to one file.
+build("collision.zip", zipfile.ZIP_DEFLATED,
+      files={"chapter_one.txt": b"one\n", "chapter_two.txt": b"two\n"})
+record("collision.zip", "damaged", ["W05"], "sound")
+
+# LZMA: 7z reads it, the ZIP library here does not.
+build("lzma.zip", zipfile.ZIP_LZMA)
+record("lzma.zip", "damaged", ["E17"], "sound")
+
+# --- damaged archives -----------------------------------------------------
+deflated = path("deflated.zip")
+big = entry_offsets(deflated)[0]
+edit(deflated, "flipped-byte.zip", big[1] + big[2] // 2,
+     bytes([open(deflated, "rb").read()[big[1] + big[2] // 2] ^ 0x55]))
+record("flipped-byte.zip", "damaged", [], "fault")
+
+size = os.path.getsize(deflated)
+for cut, label in [(big[1] + 100, "in-data"), (end_record(deflated) - 30, "in-directory"),
+                   (size - 10, "in-end-record")]:
+    open(path(f"truncated-{label}.zip"), "wb").write(open(deflated, "rb").read()[:cut])
+    record(f"truncated-{label}.zip", "damaged", [], "fault")
+
+eocd = end_record(deflated)
+cd_offset = struct.unpack("<I", open(deflated, "rb").read()[eocd + 16:eocd + 20])[0]
+edit(deflated, "wrong-directory-offset.zip", eocd + 16, struct.pack("<I", cd_offset + 7))
+record("wrong-directory-offset.zip", "damaged", ["E04"], "fault")
+
+# Local header names another file than the central directory.
+edit(deflated, "local-name.zip", big[0] + 30, b"X")
+record("local-name.zip", "damaged", ["E08"], "fault")
+
+# Local header gives another compressed size than the central directory.
+second = entry_offsets(deflated)[1]
+edit(deflated, "local-size.zip", second[0] + 18, struct.pack("<I", second[2] + 1))
+record("local-size.zip", "damaged", ["E10"], "fault")
+
+# Both headers claim a wrong uncompressed size; the data itself is sound.
+data = bytearray(open(deflated, "rb").read())
+with zipfile.ZipFile(deflated) as z:
+    info = z.infolist()[0]
+    cd = data.find(b"PK\x01\x02")
+real = info.file_size
+struct.pack_into("<I", data, big[0] + 22, real + 5)
+struct.pack_into("<I", data, cd + 24, real + 5)
+open(path("wrong-size.zip"), "wb").write(bytes(data))
+record("wrong-size.zip", "damaged", ["E14"], "fault")
+
+# Garbage after the deflate stream, inside the entry's compressed size.
+payload = b"hidden payload after the stream " * 10
+raw = zlib.compressobj(9, zlib.DEFLATED, -15)
+stream = raw.compress(b"visible text\n" * 200) + raw.flush()
+info = zipfile.ZipInfo("carrier.txt")
+info.compress_type = zipfile.ZIP_DEFLATED
+content = b"visible text\n" * 200
+name = info.filename.encode()
+local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 8, 0, 0x21, zlib.crc32(content),
+                    len(stream) + len(payload), len(content), len(name), 0) + name
+body = local + stream + payload
+central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 8, 0, 0x21,
+                      zlib.crc32(content), len(stream) + len(payload), len(content), len(name),
+                      0, 0, 0, 0, 0, 0) + name
+end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central), len(body), 0)
+open(path("garbage-after-stream.zip"), "wb").write(body + central + end)
+record("garbage-after-stream.zip", "damaged", ["E16"], "fault")
+
+# Data before the archive (offsets not adjusted) and after it.
+stub = b"MZ" + b"\x90" * 98
+open(path("prefix.zip"), "wb").write(stub + open(deflated, "rb").read())
+record("prefix.zip", "damaged", [], "fault")
+open(path("trailing.zip"), "wb").write(open(deflated, "rb").read() + b"trailing junk" * 4)
+record("trailing.zip", "damaged", ["W02"], "fault")
+
+# Encrypted entry (traditional PKWARE encryption); no password is given.
+work = path("enc")
+os.makedirs(work, exist_ok=True)
+open(os.path.join(work, "secret.txt"), "w").write("secret\n" * 50)
+subprocess.run(["zip", "-q", "-P", "password", os.path.abspath(path("encrypted.zip")),
+                "secret.txt"], cwd=work, check=True)
+shutil.rmtree(work)
+record("encrypted.zip", "damaged", ["W03"], "fault")
+
+# Not a ZIP archive at all.
+open(path("not-a-zip.zip"), "wb").write(b"This is plain text, not an archive.\n" * 20)
+record("not-a-zip.zip", "damaged", ["E03"], "fault")
+
+
+# Overlapping-entry bomb: each entry's data quotes the next entry's local
+# header in a stored deflate block and then shares one kernel stream, so a
+# few hundred kilobytes claim gigabytes, every CRC right.
+def overlap_bomb(name, entries, kernel_size):
+    z = ctypes.CDLL("libz.so.1")
+    z.crc32_combine.restype = ctypes.c_ulong
+    z.crc32_combine.argtypes = [ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long]
+    co = zlib.compressobj(9, zlib.DEFLATED, -15)
+    kernel = co.compress(bytes(kernel_size)) + co.flush()
+    kernel_crc = zlib.crc32(bytes(kernel_size))
+    names = [f"{i:04d}.bin".encode() for i in range(entries)]
+    headers = [None] * entries
+    comp = [0] * entries
+    usize = [0] * entries
+    crcs = [0] * entries
+    quoted = b""  # uncompressed bytes that precede the kernel, for entry i
+    tail = len(kernel)
+    for i in reversed(range(entries)):
+        comp[i] = tail
+        usize[i] = len(quoted) + kernel_size
+        crcs[i] = z.crc32_combine(zlib.crc32(quoted), kernel_crc, kernel_size)
+        headers[i] = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 8, 0, 0x21, crcs[i],
+                                 comp[i], usize[i], len(names[i]), 0) + names[i]
+        block = b"\x00" + struct.pack("<HH", len(headers[i]), len(headers[i]) ^ 0xFFFF)
+        if i > 0:
+            quoted = headers[i] + quoted
+            tail += len(block) + len(headers[i])
+    body = b""
+    offsets = []
+    for i in range(entries):
+        offsets.append(len(body))
+        body += headers[i]
+        if i + 1 < entries:
+            nxt = headers[i + 1]
+            body += b"\x00" + struct.pack("<HH", len(nxt), len(nxt) ^ 0xFFFF)
+    body += kernel
+    central = b""
+    for i in range(entries):
+        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 8, 0, 0x21, crcs[i],
+                               comp[i], usize[i], len(names[i]), 0, 0, 0, 0, 0,
+                               offsets[i]) + names[i]
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, entries, entries, len(central), len(body), 0)
+    open(path(name), "wb").write(body + central + end)
+
+
+overlap_bomb("overlap-bomb.zip", 100, 50 * 1000 * 1000)
+record("overlap-bomb.zip", "damaged", ["E12"], "fault")
+
+with open(path("manifest.txt"), "w") as m:
+    for line in MANIFEST:
+        m.write(" ".join(line) + "\n")

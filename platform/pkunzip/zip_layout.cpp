@@ -1,0 +1,257 @@
+#include "zip_layout.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace pkunzip {
+
+uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t le32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint64_t le64(const unsigned char* p) {
+  return static_cast<uint64_t>(le32(p)) | (static_cast<uint64_t>(le32(p + 4)) << 32);
+}
+
+bool ArchiveFile::readAt(uint64_t offset, void* buffer, size_t length) const {
+  if (offset > size_ || length > size_ - offset) return false;
+  auto* out = static_cast<char*>(buffer);
+  while (length > 0) {
+    const ssize_t n = ::pread(fd_, out, length, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    out += n;
+    offset += static_cast<uint64_t>(n);
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool applyZip64Extra(const std::string& extra, Zip64Fields need, uint64_t& size,
+                     uint64_t& compressedSize, uint64_t& localOffset, uint32_t& diskStart) {
+  if (!need.size && !need.compressedSize && !need.localOffset && !need.diskStart) return true;
+  const auto* p = reinterpret_cast<const unsigned char*>(extra.data());
+  size_t pos = 0;
+  while (pos + 4 <= extra.size()) {
+    const uint16_t id = le16(p + pos);
+    const uint16_t length = le16(p + pos + 2);
+    if (pos + 4 + length > extra.size()) return false;
+    if (id == 0x0001) {
+      const unsigned char* field = p + pos + 4;
+      size_t left = length;
+      auto take64 = [&](uint64_t& value) {
+        if (left < 8) return false;
+        value = le64(field);
+        field += 8;
+        left -= 8;
+        return true;
+      };
+      if (need.size && !take64(size)) return false;
+      if (need.compressedSize && !take64(compressedSize)) return false;
+      if (need.localOffset && !take64(localOffset)) return false;
+      if (need.diskStart) {
+        if (left < 4) return false;
+        diskStart = le32(field);
+      }
+      return true;
+    }
+    pos += 4 + length;
+  }
+  return false;
+}
+
+namespace {
+
+constexpr uint32_t kEndSignature = 0x06054b50;
+constexpr uint32_t kZip64EndSignature = 0x06064b50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr uint32_t kCentralSignature = 0x02014b50;
+constexpr size_t kEndSize = 22;
+constexpr size_t kLocatorSize = 20;
+constexpr size_t kZip64EndSize = 56;
+constexpr size_t kCentralSize = 46;
+
+// Finds the end record: the last signature whose comment runs exactly to
+// the end of the file, or failing that the last one whose comment fits
+// (then the bytes after it are reported).
+bool findEndRecord(const ArchiveFile& file, const std::string& archive, EndRecord& end,
+                   std::vector<unsigned char>& record, std::vector<Problem>& problems) {
+  if (file.size() < kEndSize) {
+    problems.push_back(error(Code::kNotZip, -1, archive, "file too short for a ZIP archive"));
+    return false;
+  }
+  const uint64_t tailSize = file.size() < 65535 + kEndSize ? file.size() : 65535 + kEndSize;
+  const uint64_t tailStart = file.size() - tailSize;
+  std::vector<unsigned char> tail(tailSize);
+  if (!file.readAt(tailStart, tail.data(), tail.size())) {
+    problems.push_back(error(Code::kReadError, -1, archive, "cannot read the end of the file"));
+    return false;
+  }
+  int64_t fitting = -1;
+  for (int64_t i = static_cast<int64_t>(tailSize - kEndSize); i >= 0; --i) {
+    const unsigned char* p = tail.data() + i;
+    if (le32(p) != kEndSignature) continue;
+    const uint64_t commentEnd = static_cast<uint64_t>(i) + kEndSize + le16(p + 20);
+    if (commentEnd == tailSize) {
+      fitting = i;
+      break;
+    }
+    if (commentEnd < tailSize && fitting < 0) fitting = i;
+  }
+  if (fitting < 0) {
+    problems.push_back(error(Code::kNotZip, -1, archive, "no end of central directory record"));
+    return false;
+  }
+  const unsigned char* p = tail.data() + fitting;
+  end.position = tailStart + static_cast<uint64_t>(fitting);
+  end.archiveEnd = end.position + kEndSize + le16(p + 20);
+  end.disk = le16(p + 4);
+  end.directoryDisk = le16(p + 6);
+  end.entriesOnDisk = le16(p + 8);
+  end.entries = le16(p + 10);
+  end.directorySize = le32(p + 12);
+  end.directoryOffset = le32(p + 16);
+  record.assign(p, p + kEndSize);
+  if (end.archiveEnd < file.size()) {
+    problems.push_back(warning(
+        Code::kBytesAfter, -1, archive,
+        std::to_string(file.size() - end.archiveEnd) + " bytes after the end of the archive"));
+  }
+  return true;
+}
+
+// Takes the zip64 end record when a locator stands before the end record.
+// A saturated field without one is an error; a value that the zip64
+// record contradicts is one too.
+bool readZip64End(const ArchiveFile& file, const std::string& archive, EndRecord& end,
+                  std::vector<Problem>& problems) {
+  const bool saturated = end.entries == 0xffff || end.entriesOnDisk == 0xffff ||
+                         end.directorySize == 0xffffffff || end.directoryOffset == 0xffffffff ||
+                         end.disk == 0xffff || end.directoryDisk == 0xffff;
+  unsigned char locator[kLocatorSize];
+  const bool hasLocator = end.position >= kLocatorSize &&
+                          file.readAt(end.position - kLocatorSize, locator, kLocatorSize) &&
+                          le32(locator) == kZip64LocatorSignature;
+  if (!hasLocator) {
+    // An archive of exactly 65535 entries may saturate without zip64.
+    return true;
+  }
+  const uint64_t position = le64(locator + 8);
+  unsigned char record[kZip64EndSize];
+  if (position + kZip64EndSize > end.position - kLocatorSize ||
+      !file.readAt(position, record, kZip64EndSize) || le32(record) != kZip64EndSignature) {
+    problems.push_back(error(Code::kZip64EndRecord, -1, archive,
+                             "zip64 end record not found where its locator points"));
+    return !saturated;
+  }
+  EndRecord wide = end;
+  wide.zip64 = true;
+  wide.zip64Position = position;
+  wide.disk = le32(record + 16);
+  wide.directoryDisk = le32(record + 20);
+  wide.entriesOnDisk = le64(record + 24);
+  wide.entries = le64(record + 32);
+  wide.directorySize = le64(record + 40);
+  wide.directoryOffset = le64(record + 48);
+  auto agrees = [](uint64_t narrow, uint64_t full, uint64_t saturation) {
+    return narrow == saturation || narrow == full;
+  };
+  if (!agrees(end.entries, wide.entries, 0xffff) ||
+      !agrees(end.entriesOnDisk, wide.entriesOnDisk, 0xffff) ||
+      !agrees(end.directorySize, wide.directorySize, 0xffffffff) ||
+      !agrees(end.directoryOffset, wide.directoryOffset, 0xffffffff)) {
+    problems.push_back(error(Code::kZip64EndRecord, -1, archive,
+                             "zip64 end record disagrees with the end record"));
+  }
+  end = wide;
+  return true;
+}
+
+bool readEntry(const std::vector<unsigned char>& dir, size_t& pos, CentralEntry& entry) {
+  if (pos + kCentralSize > dir.size()) return false;
+  const unsigned char* p = dir.data() + pos;
+  if (le32(p) != kCentralSignature) return false;
+  const size_t nameLength = le16(p + 28), extraLength = le16(p + 30), commentLength = le16(p + 32);
+  if (pos + kCentralSize + nameLength + extraLength + commentLength > dir.size()) return false;
+  entry.versionMadeBy = le16(p + 4);
+  entry.flags = le16(p + 8);
+  entry.method = le16(p + 10);
+  entry.dosTime = le16(p + 12);
+  entry.dosDate = le16(p + 14);
+  entry.crc = le32(p + 16);
+  entry.compressedSize = le32(p + 20);
+  entry.size = le32(p + 24);
+  entry.diskStart = le16(p + 34);
+  entry.externalAttributes = le32(p + 38);
+  entry.localOffset = le32(p + 42);
+  const char* text = reinterpret_cast<const char*>(p + kCentralSize);
+  entry.name.assign(text, nameLength);
+  const std::string extra(text + nameLength, extraLength);
+  const Zip64Fields need{entry.size == 0xffffffff, entry.compressedSize == 0xffffffff,
+                         entry.localOffset == 0xffffffff, entry.diskStart == 0xffff};
+  pos += kCentralSize + nameLength + extraLength + commentLength;
+  return applyZip64Extra(extra, need, entry.size, entry.compressedSize, entry.localOffset,
+                         entry.diskStart);
+}
+
+}  // namespace
+
+std::optional<Layout> readLayout(const ArchiveFile& file, const std::string& archive,
+                                 std::vector<Problem>& problems) {
+  Layout layout;
+  layout.fileSize = file.size();
+  std::vector<unsigned char> record;
+  if (!findEndRecord(file, archive, layout.end, record, problems)) return std::nullopt;
+  if (!readZip64End(file, archive, layout.end, problems)) return std::nullopt;
+  EndRecord& end = layout.end;
+  if (end.disk != 0 || end.directoryDisk != 0 || end.entriesOnDisk != end.entries) {
+    problems.push_back(error(Code::kMultiDisk, -1, archive,
+                             "archive spans several disks, which is not supported"));
+    return std::nullopt;
+  }
+  const uint64_t limit = layout.directoryLimit();
+  if (end.directoryOffset > limit || end.directorySize > limit - end.directoryOffset) {
+    problems.push_back(error(Code::kEndRecord, -1, archive,
+                             "central directory offset or size points past the end record"));
+    return std::nullopt;
+  }
+  std::vector<unsigned char> dir(end.directorySize);
+  if (!file.readAt(end.directoryOffset, dir.data(), dir.size())) {
+    problems.push_back(error(Code::kReadError, -1, archive, "cannot read the central directory"));
+    return std::nullopt;
+  }
+  if (end.entries > 0 && (dir.size() < 4 || le32(dir.data()) != kCentralSignature)) {
+    problems.push_back(
+        error(Code::kEndRecord, -1, archive,
+              "no central directory at offset " + std::to_string(end.directoryOffset)));
+    return std::nullopt;
+  }
+  size_t pos = 0;
+  // Bounded by the directory's bytes, so a forged entry count cannot make
+  // this allocate or loop beyond what the file holds.
+  for (uint64_t i = 0; i < end.entries; ++i) {
+    CentralEntry entry;
+    if (!readEntry(dir, pos, entry)) {
+      problems.push_back(error(Code::kCentralDirectory, -1, archive,
+                               "central directory entry " + std::to_string(i + 1) + " of " +
+                                   std::to_string(end.entries) + " is damaged or missing"));
+      return layout;
+    }
+    if (entry.diskStart != 0) {
+      problems.push_back(error(Code::kMultiDisk, static_cast<int64_t>(i), entry.name,
+                               "entry starts on another disk"));
+    }
+    layout.entries.push_back(std::move(entry));
+  }
+  if (pos != dir.size()) {
+    problems.push_back(error(
+        Code::kEndRecord, -1, archive,
+        "central directory size disagrees with its " + std::to_string(end.entries) + " entries"));
+  }
+  return layout;
+}
+
+}  // namespace pkunzip

@@ -1,0 +1,103 @@
+// The raw layout of a ZIP file: end record, zip64 end record and central
+// directory, read straight from the bytes.
+//
+// The ZIP library reads entries well but does not show where they lie in
+// the file, and it accepts archives whose local headers disagree with the
+// central directory. The integrity test needs both, so this reader keeps
+// every offset and every header field as stored. It reads only headers;
+// entry data is read through the library.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "report.h"
+
+namespace pkunzip {
+
+// Positional reads of an open archive file.
+class ArchiveFile {
+ public:
+  ArchiveFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  uint64_t size() const { return size_; }
+  // Reads exactly `length` bytes at `offset`; false when the file holds
+  // fewer or the read fails.
+  bool readAt(uint64_t offset, void* buffer, size_t length) const;
+
+ private:
+  int fd_;
+  uint64_t size_;
+};
+
+struct CentralEntry {
+  std::string name;  // raw name bytes
+  uint16_t versionMadeBy = 0;
+  uint16_t flags = 0;
+  uint16_t method = 0;
+  uint16_t dosTime = 0;
+  uint16_t dosDate = 0;
+  uint32_t crc = 0;
+  uint64_t compressedSize = 0;
+  uint64_t size = 0;
+  uint32_t diskStart = 0;
+  uint32_t externalAttributes = 0;
+  uint64_t localOffset = 0;
+
+  bool encrypted() const { return (flags & 0x0001) != 0; }
+  bool isDirectory() const { return !name.empty() && (name.back() == '/' || name.back() == '\\'); }
+};
+
+struct EndRecord {
+  uint64_t position = 0;       // offset of the end record
+  uint64_t archiveEnd = 0;     // end of the end record and its comment
+  uint64_t zip64Position = 0;  // offset of the zip64 end record, if any
+  bool zip64 = false;
+  uint32_t disk = 0;
+  uint32_t directoryDisk = 0;
+  uint64_t entriesOnDisk = 0;
+  uint64_t entries = 0;
+  uint64_t directorySize = 0;
+  uint64_t directoryOffset = 0;
+};
+
+struct Layout {
+  uint64_t fileSize = 0;
+  EndRecord end;
+  std::vector<CentralEntry> entries;
+  // Where the directory (or the zip64 end record) must end for the
+  // archive to hold no unexplained bytes: the end record's position.
+  uint64_t directoryLimit() const { return end.zip64 ? end.zip64Position : end.position; }
+};
+
+// Reads the end record, the zip64 end record and the central directory.
+// Adds a problem for everything inconsistent found on the way (E03 no end
+// record, E04 end record, E05 directory entry, E06 zip64, E21 spanned,
+// W02 trailing bytes). Returns no layout when the central directory
+// cannot be read at all; a partly damaged directory gives the entries
+// read before the damage.
+std::optional<Layout> readLayout(const ArchiveFile& file, const std::string& archiveName,
+                                 std::vector<Problem>& problems);
+
+// Little-endian field access, shared with the local header checks.
+uint16_t le16(const unsigned char* p);
+uint32_t le32(const unsigned char* p);
+uint64_t le64(const unsigned char* p);
+
+}  // namespace pkunzip
+
+namespace pkunzip {
+
+// Values from a zip64 extended information field (header id 0x0001).
+// Only the fields whose 32-bit (or 16-bit) value was saturated are
+// present, in this order; the flags say which to take.
+struct Zip64Fields {
+  bool size = false, compressedSize = false, localOffset = false, diskStart = false;
+};
+// Replaces the saturated values from the zip64 field found in `extra`;
+// false when such a field is needed but missing or too short.
+bool applyZip64Extra(const std::string& extra, Zip64Fields need, uint64_t& size,
+                     uint64_t& compressedSize, uint64_t& localOffset, uint32_t& diskStart);
+
+}  // namespace pkunzip
