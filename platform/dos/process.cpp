@@ -42,7 +42,7 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 }  // namespace
 
 int runProgram(const std::string& program, const std::vector<std::string>& args,
-               const std::string& extraPath, const OutputSink& sink) {
+               const std::string& extraPath, const OutputSink& sink, ChildErrors errors) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) throwHostError(errno, HostOp::kSpawn);
 
@@ -50,6 +50,9 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  if (errors == ChildErrors::kDiscard) {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
 
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), args.begin(), args.end());

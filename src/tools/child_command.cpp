@@ -1,5 +1,6 @@
 #include "tools/child_command.h"
 
+#include <unistd.h>
 #include <climits>
 #include <cstdlib>
 
@@ -62,8 +63,13 @@ void runChildCommand(const std::string& line) {
     throw RunError(dos::kIllegalFunctionCall);
   }
   screen().flush();
-  dos::runProgram(program, {"/C", line}, toolDirectory(),
-                  [](std::string_view output) { screen().writeChildOutput(output); });
+  // A child's error messages reach the operator's standard error, except on
+  // a terminal, where they would land over the live screen.
+  static const dos::ChildErrors errors =
+      isatty(STDERR_FILENO) ? dos::ChildErrors::kDiscard : dos::ChildErrors::kInherit;
+  dos::runProgram(
+      program, {"/C", line}, toolDirectory(),
+      [](std::string_view output) { screen().writeChildOutput(output); }, errors);
 }
 
 }  // namespace zebscan
