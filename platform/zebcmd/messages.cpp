@@ -16,8 +16,8 @@ void writeLine(std::FILE* stream, std::string_view line) {
 }  // namespace
 
 std::string padLeft(std::string text, std::size_t width) {
-  if (text.size() < width) text.insert(0, width - text.size(), ' ');
-  return text;
+  if (text.size() >= width) return text;
+  return std::string(width - text.size(), ' ') + text;
 }
 
 void say(std::string_view line) { writeLine(stdout, line); }
@@ -44,9 +44,14 @@ std::string messageForCode(int code) {
 }
 
 std::string withThousands(std::uint64_t value) {
-  std::string digits = std::to_string(value);
-  for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
-  return digits;
+  const std::string digits = std::to_string(value);
+  std::string out;
+  out.reserve(digits.size() + digits.size() / 3);
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+    out.push_back(digits[i]);
+  }
+  return out;
 }
 
 std::string totalsLine(std::uint64_t files, std::uint64_t bytes) {
