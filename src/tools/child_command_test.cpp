@@ -51,6 +51,8 @@ TEST(RunChildCommandTest, OutputGoesToTheScreenAtTheCursor) {
 }
 
 TEST(RunChildCommandTest, AnInterpreterThatCannotStartIsIllegalFunctionCall) {
+  console::Console console(nullptr, nullptr, console::Drawing::kFinalDump);
+  useScreen(&console);
   setenv("COMSPEC", "/nonexistent/zebcmd", 1);
   try {
     runChildCommand("dir");
@@ -59,6 +61,7 @@ TEST(RunChildCommandTest, AnInterpreterThatCannotStartIsIllegalFunctionCall) {
     EXPECT_EQ(e.code(), dos::kIllegalFunctionCall);
   }
   unsetenv("COMSPEC");
+  useScreen(nullptr);
 }
 
 }  // namespace
