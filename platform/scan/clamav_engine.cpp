@@ -1,0 +1,87 @@
+#include "clamav_engine.h"
+
+#include <clamav.h>
+
+#include <mutex>
+
+namespace scan {
+namespace {
+
+// libclamav reports problems through a message callback; by default it
+// writes them to standard error, which would land on the system's
+// console. The last error is kept instead, to say why loading failed.
+std::string& lastLibraryError() {
+  static std::string text;
+  return text;
+}
+
+void keepErrors(enum cl_msg severity, const char* /*fullmsg*/, const char* msg, void* /*ctx*/) {
+  if (severity == CL_MSG_ERROR && msg != nullptr) {
+    std::string text = msg;
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    lastLibraryError() = text;
+  }
+}
+
+std::string failure(const std::string& what, cl_error_t code) {
+  std::string text = what + ": " + cl_strerror(code);
+  if (!lastLibraryError().empty()) text += " (" + lastLibraryError() + ")";
+  return text;
+}
+
+void initialiseOnce() {
+  static std::once_flag once;
+  static cl_error_t result = CL_SUCCESS;
+  std::call_once(once, [] {
+    cl_set_clcb_msg(keepErrors);
+    result = cl_init(CL_INIT_DEFAULT);
+  });
+  if (result != CL_SUCCESS) throw EngineStartError(failure("libclamav cannot start", result));
+}
+
+}  // namespace
+
+std::unique_ptr<ClamavEngine> ClamavEngine::load(const std::string& signatures) {
+  initialiseOnce();
+  lastLibraryError().clear();
+  cl_engine* engine = cl_engine_new();
+  if (engine == nullptr) throw EngineStartError("libclamav cannot start: out of memory");
+  unsigned int count = 0;
+  cl_error_t rc = cl_load(signatures.c_str(), engine, &count, CL_DB_STDOPT);
+  if (rc == CL_SUCCESS && count == 0) {
+    cl_engine_free(engine);
+    throw EngineStartError("no signatures found in " + signatures);
+  }
+  if (rc == CL_SUCCESS) rc = cl_engine_compile(engine);
+  if (rc != CL_SUCCESS) {
+    cl_engine_free(engine);
+    throw EngineStartError(failure("cannot load signatures from " + signatures, rc));
+  }
+  return std::unique_ptr<ClamavEngine>(new ClamavEngine(engine, signatures, count));
+}
+
+ClamavEngine::ClamavEngine(cl_engine* engine, std::string signatures, unsigned int count)
+    : engine_(engine), signatures_(std::move(signatures)), count_(count) {}
+
+ClamavEngine::~ClamavEngine() { cl_engine_free(engine_); }
+
+Verdict ClamavEngine::scanFile(int fd, const std::string& name) {
+  cl_scan_options options{};
+  options.parse = ~0u;  // every file format libclamav knows, archives included
+  options.general = CL_SCAN_GENERAL_HEURISTICS;
+  options.heuristic = CL_SCAN_HEURISTIC_ENCRYPTED_ARCHIVE | CL_SCAN_HEURISTIC_EXCEEDS_MAX;
+  const char* virusName = nullptr;
+  unsigned long scanned = 0;
+  lastLibraryError().clear();
+  cl_error_t rc = cl_scandesc(fd, name.c_str(), &virusName, &scanned, engine_, &options);
+  if (rc == CL_CLEAN) return Verdict::clean();
+  if (rc == CL_VIRUS) return Verdict::found(virusName != nullptr ? virusName : "unnamed");
+  return Verdict::notExamined(failure("libclamav", rc));
+}
+
+std::string ClamavEngine::description() const {
+  return std::string("libclamav ") + cl_retver() + " with " + std::to_string(count_) +
+         " signatures from " + signatures_;
+}
+
+}  // namespace scan

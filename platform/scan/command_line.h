@@ -1,0 +1,39 @@
+// The scanner's command line:
+//
+//   scan PATH... [/sub] [/report FILE] [/nomem]
+//
+// PATH is a DOS file pattern ("\ruzuvi\tempdir\*.*"), a directory (all of
+// its files) or one file, resolved through the drive map. Switches are
+// recognised in any letter case: /sub also scans every subdirectory,
+// /report FILE writes the report to the DOS path FILE (standard output
+// when absent), /nomem is accepted and does nothing (there is no memory
+// scan to skip on this platform).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace scan {
+
+struct ScanCommand {
+  std::vector<std::string> targets;  // the PATH arguments, in order
+  bool subdirectories = false;       // /sub
+  std::string reportPath;            // /report FILE; empty for standard output
+};
+
+// A command line the scanner cannot run; what() is the message for the
+// operator.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Parses the arguments after the program name. Throws UsageError for an
+// unknown switch, /report without a file or given twice, or no PATH.
+ScanCommand parseCommandLine(const std::vector<std::string>& args);
+
+// The usage text shown with a UsageError.
+extern const char kUsage[];
+
+}  // namespace scan

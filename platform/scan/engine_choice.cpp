@@ -1,0 +1,63 @@
+#include "engine_choice.h"
+
+#include <clamav.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "clamav_engine.h"
+#include "clamd_engine.h"
+#include "dos/process.h"
+
+namespace scan {
+namespace {
+
+// The extensions cl_load() reads from a database directory.
+constexpr std::array<std::string_view, 32> kDatabaseExtensions = {
+    ".cvd", ".cld", ".cud", ".db",  ".hdb", ".hdu", ".hsb",  ".hsu", ".mdb",  ".mdu", ".msb",
+    ".msu", ".ndb", ".ndu", ".ldb", ".ldu", ".idb", ".cdb",  ".cbc", ".crb",  ".cat", ".fp",
+    ".sfp", ".wdb", ".pdb", ".gdb", ".ftm", ".ign", ".ign2", ".yar", ".yara", ".imp"};
+
+bool hasDatabaseExtension(std::string_view name) {
+  for (std::string_view ext : kDatabaseExtensions) {
+    if (name.size() > ext.size() && name.substr(name.size() - ext.size()) == ext) return true;
+  }
+  return false;
+}
+
+const char* environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+}  // namespace
+
+bool holdsDatabase(const std::string& dir) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_regular_file(ec) && hasDatabaseExtension(it->path().filename().string())) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string chooseSignatures(const char* configured, const std::string& systemDir,
+                             const std::string& bundledDir) {
+  if (configured != nullptr && *configured != '\0') return configured;
+  if (holdsDatabase(systemDir)) return systemDir;
+  return bundledDir;
+}
+
+std::unique_ptr<ScanEngine> startEngine() {
+  if (const char* clamd = environment("ZEBSCAN_CLAMD")) {
+    return ClamdEngine::connect(parseClamdAddress(clamd));
+  }
+  return ClamavEngine::load(chooseSignatures(environment("ZEBSCAN_SIGNATURES"), cl_retdbdir(),
+                                             dos::executableDirectory() + "/signatures"));
+}
+
+}  // namespace scan

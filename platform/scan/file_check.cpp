@@ -1,0 +1,62 @@
+#include "file_check.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace scan {
+namespace {
+
+// What a file that is not a regular one is, for the report.
+std::string kindOf(mode_t mode) {
+  if (S_ISLNK(mode)) return "a symbolic link (not followed)";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "not a regular file";
+}
+
+}  // namespace
+
+Verdict examineFile(ScanEngine& engine, const FoundFile& file) {
+  if (file.unlistedDirectory) {
+    return Verdict::notExamined("directory cannot be read: " + file.listError);
+  }
+  struct stat before;
+  if (lstat(file.hostPath.c_str(), &before) != 0) {
+    return Verdict::notExamined(std::string("cannot be examined: ") + std::strerror(errno));
+  }
+  if (!S_ISREG(before.st_mode)) return Verdict::notExamined(kindOf(before.st_mode));
+
+  const int fd =
+      open(file.hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return Verdict::notExamined(std::string("cannot be opened: ") + std::strerror(errno));
+  struct stat after;
+  Verdict verdict;
+  if (fstat(fd, &after) != 0 || !S_ISREG(after.st_mode) || after.st_ino != before.st_ino ||
+      after.st_dev != before.st_dev) {
+    verdict = Verdict::notExamined("changed while being examined");
+  } else {
+    verdict = engine.scanFile(fd, file.dosName);
+  }
+  close(fd);
+  return verdict;
+}
+
+ScanResult scanFiles(ScanEngine& engine, const std::vector<FoundFile>& files) {
+  ScanResult result;
+  for (const FoundFile& file : files) {
+    Verdict verdict = examineFile(engine, file);
+    if (verdict.outcome != Verdict::Outcome::kNotExamined) ++result.scanned;
+    if (verdict.outcome != Verdict::Outcome::kClean) {
+      result.findings.push_back({file.dosName, std::move(verdict)});
+    }
+  }
+  return result;
+}
+
+}  // namespace scan

@@ -1,0 +1,40 @@
+// Examining the files found: each is opened by the scanner itself and
+// handed to the engine as an open descriptor.
+//
+// Only regular files are opened, never through a symbolic link
+// (O_NOFOLLOW) and never blocking on a pipe (O_NONBLOCK); the file is
+// checked again after opening, so a name swapped for something else in
+// between is not scanned in its place. Whatever cannot be scanned (a
+// link, a pipe, a socket, a device, a directory that could not be
+// listed, a file that cannot be opened or read) counts as possibly
+// infected: the scan fails closed.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "file_walk.h"
+#include "scan_engine.h"
+
+namespace scan {
+
+// The engine's verdict on `file`, or kNotExamined saying why it could
+// not be scanned.
+Verdict examineFile(ScanEngine& engine, const FoundFile& file);
+
+// One possibly infected file.
+struct Finding {
+  std::string file;  // the DOS name
+  Verdict verdict;   // kFound or kNotExamined
+};
+
+struct ScanResult {
+  std::size_t scanned = 0;        // files the engine scanned, clean or not
+  std::vector<Finding> findings;  // every file found or not examined, in order
+};
+
+// Examines every file in order.
+ScanResult scanFiles(ScanEngine& engine, const std::vector<FoundFile>& files);
+
+}  // namespace scan

@@ -1,0 +1,87 @@
+// scan: the virus scanner. Examines every file a DOS path names (with
+// /sub, every subdirectory too) with ClamAV and writes the report that
+// the system reads its verdict from (scan_report.h).
+//
+// Exit status: 0 nothing possibly infected, 1 something possibly
+// infected, 2 no report written (bad command line, the engine could not
+// start, the path to scan does not exist, the report could not be
+// written). When the scan cannot be done, no report is written and the
+// reason goes to standard output, so that the system finds no report.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "dos/dos_error.h"
+#include "engine_choice.h"
+#include "file_check.h"
+#include "file_walk.h"
+#include "scan_report.h"
+
+namespace {
+
+constexpr int kClean = 0, kPossiblyInfected = 1, kNoReport = 2;
+
+int noReport(const std::string& why) {
+  std::printf("scan: %s\nNo report written.\n", why.c_str());
+  return kNoReport;
+}
+
+std::string dosFailure(const dos::DosError& e) {
+  return dos::errorMessage(e.code()) + " (error " + std::to_string(e.code()) + ")";
+}
+
+int run(const scan::ScanCommand& command) {
+  std::unique_ptr<scan::ScanEngine> engine;
+  try {
+    engine = scan::startEngine();
+  } catch (const scan::EngineStartError& e) {
+    return noReport(std::string("the virus scan engine cannot start: ") + e.what());
+  }
+
+  std::vector<scan::FoundFile> files;
+  for (const std::string& target : command.targets) {
+    try {
+      std::vector<scan::FoundFile> more = scan::findFiles(target, command.subdirectories);
+      files.insert(files.end(), more.begin(), more.end());
+    } catch (const scan::TargetError& e) {
+      return noReport(e.what());
+    } catch (const dos::DosError& e) {
+      return noReport(target + ": " + dosFailure(e));
+    }
+  }
+
+  const scan::ScanResult result = scan::scanFiles(*engine, files);
+  const std::string report =
+      scan::formatReport({command.targets, command.subdirectories, engine->description()}, result);
+  if (command.reportPath.empty()) {
+    std::fwrite(report.data(), 1, report.size(), stdout);
+  } else {
+    try {
+      scan::writeReport(command.reportPath, report);
+    } catch (const dos::DosError& e) {
+      return noReport("cannot write the report " + command.reportPath + ": " + dosFailure(e));
+    }
+    std::printf("%zu files scanned, %zu possibly infected. Report in %s\n", result.scanned,
+                result.findings.size(), command.reportPath.c_str());
+  }
+  return result.findings.empty() ? kClean : kPossiblyInfected;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  scan::ScanCommand command;
+  try {
+    command = scan::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const scan::UsageError& e) {
+    std::printf("scan: %s\n%s\n", e.what(), scan::kUsage);
+    return kNoReport;
+  }
+  try {
+    return run(command);
+  } catch (const std::exception& e) {
+    return noReport(e.what());
+  }
+}

@@ -1,0 +1,52 @@
+// The scan engine: whatever decides whether one open file is infected.
+//
+// Two engines exist, both ClamAV: libclamav loaded into this process
+// (clamav_engine.h) and a running clamd asked over its socket
+// (clamd_engine.h). The scanner opens every file itself and hands the
+// engine the open descriptor, so that no engine ever follows a link or
+// opens a special file.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace scan {
+
+// What the engine says about one file.
+struct Verdict {
+  enum class Outcome {
+    kClean,        // scanned, nothing found
+    kFound,        // a signature or heuristic matched; `detail` is its name
+    kNotExamined,  // the engine could not scan it; `detail` says why
+  };
+  Outcome outcome = Outcome::kClean;
+  std::string detail;
+
+  static Verdict clean() { return {}; }
+  static Verdict found(std::string name) { return {Outcome::kFound, std::move(name)}; }
+  static Verdict notExamined(std::string why) { return {Outcome::kNotExamined, std::move(why)}; }
+};
+
+class ScanEngine {
+ public:
+  virtual ~ScanEngine() = default;
+
+  // Scans the regular file open for reading on `fd` (positioned at its
+  // start); `name` is used in messages only. Never throws for a problem
+  // with the file or the engine: that is a kNotExamined verdict.
+  virtual Verdict scanFile(int fd, const std::string& name) = 0;
+
+  // One line saying which engine and which signatures are in use, for the
+  // report's header ("libclamav 1.4.6 with 1 signatures from ...").
+  virtual std::string description() const = 0;
+};
+
+// The engine cannot start at all (no signatures loadable, clamd not
+// reachable): the scanner then writes no report. what() says why.
+class EngineStartError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace scan

@@ -1,0 +1,117 @@
+#include "scan_drive.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+extern char** environ;
+
+namespace scan_test {
+
+namespace fs = std::filesystem;
+
+ScanDrive::ScanDrive() {
+  char pattern[] = "/tmp/zebscan-scan-e2e-XXXXXX";
+  root_ = fs::canonical(mkdtemp(pattern)).string();
+  fs::create_directories(workDir());
+}
+
+ScanDrive::~ScanDrive() {
+  if (::testing::Test::HasFailure()) {
+    std::fprintf(stderr, "kept the test drive %s\n", root_.c_str());
+  } else {
+    std::error_code ec;
+    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::end(it);
+         it.increment(ec)) {
+      if (it->is_directory(ec) && !it->is_symlink(ec)) {
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+      }
+    }
+    fs::remove_all(root_, ec);
+  }
+}
+
+void ScanDrive::writeWorkFile(const std::string& relative, const std::string& bytes) const {
+  const fs::path path = fs::path(workDir()) / relative;
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ScanDrive::report() const {
+  std::ifstream in(home() + "/zebvscn.1", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool ScanDrive::hasReport() const { return fs::exists(home() + "/zebvscn.1"); }
+
+std::vector<std::string> systemCommandLine() {
+  return {"\\ruzuvi\\tempdir\\*.*", "/nomem", "/sub", "/report", "\\ruzuvi\\zebvscn.1"};
+}
+
+std::string bundledSignatures() { return std::string(ZEBSCAN_TOOL_DIR) + "/signatures"; }
+
+ScanRun runScan(const ScanDrive& drive, const std::vector<std::string>& args,
+                const Environment& env, bool withoutFileAccessOverride) {
+  std::vector<std::string> argv;
+  if (withoutFileAccessOverride) {
+    argv = {"/usr/bin/setpriv", "--bounding-set", "-dac_override,-dac_read_search", "--"};
+  }
+  argv.push_back(std::string(ZEBSCAN_TOOL_DIR) + "/scan");
+  argv.insert(argv.end(), args.begin(), args.end());
+
+  std::vector<std::string> envp;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "ZEBSCAN_", 8) != 0) envp.push_back(*e);
+  }
+  envp.push_back("ZEBSCAN_DRIVE_C=" + drive.root());
+  for (const auto& [name, value] : env) envp.push_back(name + "=" + value);
+
+  std::vector<char*> argvPtr, envPtr;
+  for (std::string& a : argv) argvPtr.push_back(a.data());
+  for (std::string& e : envp) envPtr.push_back(e.data());
+  argvPtr.push_back(nullptr);
+  envPtr.push_back(nullptr);
+  const std::string home = drive.home();
+
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    dup2(pipeFds[1], STDOUT_FILENO);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    if (chdir(home.c_str()) != 0) _exit(126);
+    execve(argvPtr[0], argvPtr.data(), envPtr.data());
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  ScanRun run;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+    run.output.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::vector<std::string> reportLines(const std::string& report) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = report.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(report.substr(start, end - start));
+  }
+  if (start < report.size()) lines.push_back(report.substr(start));
+  return lines;
+}
+
+}  // namespace scan_test

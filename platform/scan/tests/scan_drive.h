@@ -1,0 +1,66 @@
+// A temporary drive C: for running the built scanner end to end: the
+// home directory \RUZUVI with the work directory \RUZUVI\TEMPDIR below
+// it, as the system lays them out. The drive is removed when the test
+// passes and kept (its path printed) when it fails.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace scan_test {
+
+// The EICAR anti-virus test file: 68 bytes that every scanner reports.
+// Written by the tests at run time only, never stored in the repository.
+inline const std::string kEicar =
+    std::string("X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-") + "STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
+
+class ScanDrive {
+ public:
+  ScanDrive();
+  ~ScanDrive();
+  ScanDrive(const ScanDrive&) = delete;
+  ScanDrive& operator=(const ScanDrive&) = delete;
+
+  const std::string& root() const { return root_; }
+  std::string home() const { return root_ + "/RUZUVI"; }
+  std::string workDir() const { return root_ + "/RUZUVI/TEMPDIR"; }
+
+  // Writes `bytes` to `relative` below the work directory, making the
+  // directories on the way.
+  void writeWorkFile(const std::string& relative, const std::string& bytes) const;
+
+  // The report \RUZUVI\zebvscn.1 (made with the name as the command line writes it) as bytes, and
+  // whether it exists.
+  std::string report() const;
+  bool hasReport() const;
+
+ private:
+  std::string root_;
+};
+
+struct ScanRun {
+  int status = -1;     // exit status
+  std::string output;  // standard output
+};
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// The command line the system uses, as separate arguments.
+std::vector<std::string> systemCommandLine();
+
+// Runs the built scanner with `args` in the drive's home directory, the
+// environment cleared of ZEBSCAN_* except ZEBSCAN_DRIVE_C (the drive)
+// plus `env`. With `withoutFileAccessOverride` it runs without the
+// capabilities that let root read any file (through setpriv), so that a
+// file with mode 000 cannot be read even in a root test run.
+ScanRun runScan(const ScanDrive& drive, const std::vector<std::string>& args,
+                const Environment& env = {}, bool withoutFileAccessOverride = false);
+
+// The bundled signatures in the build tree.
+std::string bundledSignatures();
+
+// Lines of `report` split at CR LF (the last, empty piece dropped).
+std::vector<std::string> reportLines(const std::string& report);
+
+}  // namespace scan_test

@@ -1,0 +1,289 @@
+// The built scanner run end to end on a temporary drive, as the system
+// runs it: from the home directory, with the system's command line.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "fake_clamd.h"
+#include "scan_drive.h"
+
+namespace scan_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kMarker[] = "Possibly Infected:";
+constexpr char kSignature[] = "ZEBScan.Test.EICAR.UNOFFICIAL";
+const std::string kWork = "C:\\ruzuvi\\tempdir\\";
+
+// What the system relies on, checked on every report: CR LF line ends,
+// no comma, and one marker line whose last seven characters hold the
+// count between blanks. Returns the count field.
+std::string checkReportForm(const std::string& report) {
+  EXPECT_EQ(report.find(','), std::string::npos) << report;
+  EXPECT_GE(report.size(), 2u);
+  EXPECT_EQ(report.substr(report.size() - 2), "\r\n");
+  for (std::size_t i = 0; i < report.size(); ++i) {
+    if (report[i] == '\n') {
+      EXPECT_TRUE(i > 0 && report[i - 1] == '\r') << "LF alone at " << i;
+    }
+    if (report[i] == '\r') {
+      EXPECT_TRUE(i + 1 < report.size() && report[i + 1] == '\n') << "CR alone at " << i;
+    }
+  }
+  std::string field;
+  int markers = 0;
+  for (const std::string& line : reportLines(report)) {
+    if (line.find(kMarker) == std::string::npos) continue;
+    ++markers;
+    field = line.size() >= 7 ? line.substr(line.size() - 7) : line;
+  }
+  EXPECT_EQ(markers, 1) << report;
+  return field;
+}
+
+// The findings block: the lines between the first blank line and the next.
+std::vector<std::string> findings(const std::string& report) {
+  std::vector<std::string> lines = reportLines(report), block;
+  auto it = std::find(lines.begin(), lines.end(), "");
+  for (++it; it < lines.end() && !it->empty(); ++it) block.push_back(*it);
+  return block;
+}
+
+std::string lineStartingWith(const std::string& report, const std::string& start) {
+  for (const std::string& line : reportLines(report)) {
+    if (line.rfind(start, 0) == 0) return line;
+  }
+  return "";
+}
+
+void makeFifo(const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path; }
+
+void makeLink(const std::string& target, const std::string& path) {
+  ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0) << path;
+}
+
+// Runs Info-ZIP zip in `dir` (archives are fixtures only).
+void zipIn(const std::string& dir, const std::string& args) {
+  const std::string command = "cd '" + dir + "' && zip -q " + args + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// Clean files, the EICAR file in several guises, what cannot be examined,
+// and a link out of the work directory to an infected file that must not
+// be followed.
+void makeMixedTree(const ScanDrive& drive) {
+  const std::string work = drive.workDir();
+  drive.writeWorkFile("clean.txt", "hello\r\n");
+  drive.writeWorkFile("a,b.txt", kEicar);
+  drive.writeWorkFile(".hidden.com", kEicar);
+  drive.writeWorkFile("Possibly Infected:      0", kEicar);
+  drive.writeWorkFile("sub1/readme.txt", "just text\r\n");
+  drive.writeWorkFile("sub1/sub2/deep.com", kEicar + "\r\n");
+  drive.writeWorkFile("sub1/sub2/empty.dat", "");
+  makeFifo(work + "/pipe");
+  makeLink("missing-target", work + "/dangling");
+  fs::create_directories(drive.root() + "/outside");
+  std::ofstream(drive.root() + "/outside/eicar.com") << kEicar;
+  makeLink(drive.root() + "/outside", work + "/linkdir");
+
+  const std::string fixtures = drive.root() + "/fixtures";
+  fs::create_directories(fixtures);
+  std::ofstream(fixtures + "/eicar.com") << kEicar;
+  std::ofstream(fixtures + "/note.txt") << "nothing to see\r\n";
+  zipIn(fixtures, "inner.zip eicar.com");
+  zipIn(fixtures, "nested.zip inner.zip note.txt");
+  zipIn(fixtures, "-P secret secret.zip note.txt");
+  fs::copy_file(fixtures + "/nested.zip", work + "/nested.zip");
+  fs::copy_file(fixtures + "/secret.zip", work + "/secret.zip");
+}
+
+const Environment kBundled = {{"ZEBSCAN_SIGNATURES", bundledSignatures()}};
+
+TEST(ScanE2E, ListsEveryPossiblyInfectedFileOfTheWholeTree) {
+  ScanDrive drive;
+  makeMixedTree(drive);
+  const ScanRun run = runScan(drive, systemCommandLine(), kBundled);
+  EXPECT_EQ(run.status, 1) << run.output;
+  ASSERT_TRUE(drive.hasReport()) << run.output;
+  const std::string report = drive.report();
+
+  EXPECT_EQ(checkReportForm(report), "      9");
+  const std::vector<std::string> expected = {
+      kWork + ".hidden.com  FOUND " + kSignature,
+      kWork + "a_b.txt  FOUND " + kSignature,
+      kWork + "dangling  NOT EXAMINED a symbolic link (not followed)",
+      kWork + "linkdir  NOT EXAMINED a symbolic link (not followed)",
+      kWork + "nested.zip  FOUND " + kSignature,
+      kWork + "pipe  NOT EXAMINED a named pipe",
+      kWork + "Possibly Infected_      0  FOUND " + kSignature,
+      kWork + "secret.zip  FOUND Heuristics.Encrypted.Zip",
+      kWork + "sub1\\sub2\\deep.com  FOUND " + kSignature,
+  };
+  EXPECT_EQ(findings(report), expected) << report;
+  EXPECT_EQ(lineStartingWith(report, "Files Scanned:"), "Files Scanned:                9");
+  const std::string engine = lineStartingWith(report, "Engine: libclamav ");
+  EXPECT_NE(engine.find(" with 1 signatures from " + bundledSignatures()), std::string::npos)
+      << report;
+}
+
+TEST(ScanE2E, SwitchesInAnyLetterCaseAndWithoutSubdirectories) {
+  ScanDrive drive;
+  drive.writeWorkFile("top.com", kEicar);
+  drive.writeWorkFile("sub/deep.com", kEicar);
+  const struct {
+    std::vector<std::string> args;
+    const char* count;
+  } cases[] = {
+      {{"\\RUZUVI\\TEMPDIR\\*.*", "/NOMEM", "/SUB", "/REPORT", "\\RUZUVI\\zebvscn.1"}, "      2"},
+      {{"\\ruzuvi\\tempdir\\*.*", "/Report", "zebvscn.1"}, "      1"},     // no /sub
+      {{"\\ruzuvi\\tempdir", "/sub", "/report", "zebvscn.1"}, "      2"},  // a directory
+      {{"tempdir\\top.com", "/report", "zebvscn.1"}, "      1"},           // one file
+      {{"\\ruzuvi\\tempdir\\*.txt", "/sub", "/report", "zebvscn.1"}, "      0"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(drive.home() + "/zebvscn.1");
+    const ScanRun run = runScan(drive, c.args, kBundled);
+    const std::string report = drive.report();
+    EXPECT_EQ(checkReportForm(report), c.count) << c.args[0] << "\n" << run.output;
+  }
+}
+
+TEST(ScanE2E, CleanTreeGivesZeroAndSaysSo) {
+  ScanDrive drive;
+  drive.writeWorkFile("readme.txt", "hello\r\n");
+  drive.writeWorkFile("docs/a.txt", "more\r\n");
+  const ScanRun run = runScan(drive, systemCommandLine(), kBundled);
+  EXPECT_EQ(run.status, 0) << run.output;
+  const std::string report = drive.report();
+  EXPECT_EQ(checkReportForm(report), "      0");
+  EXPECT_EQ(findings(report), std::vector<std::string>{"No possibly infected file found."});
+}
+
+TEST(ScanE2E, DefaultSignaturesKnowTheEicarFile) {
+  ScanDrive drive;
+  drive.writeWorkFile("eicar.com", kEicar);
+  const ScanRun run = runScan(drive, systemCommandLine());  // ZEBSCAN_SIGNATURES unset
+  ASSERT_TRUE(drive.hasReport()) << run.output;
+  const std::string report = drive.report();
+  EXPECT_EQ(checkReportForm(report), "      1");
+  ASSERT_EQ(findings(report).size(), 1u) << report;
+  EXPECT_NE(findings(report)[0].find("EICAR"), std::string::npos) << report;
+}
+
+TEST(ScanE2E, UnreadableFilesAndDirectoriesCountAsPossiblyInfected) {
+  if (geteuid() == 0 && access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "running as root without setpriv: every file is readable";
+  }
+  ScanDrive drive;
+  drive.writeWorkFile("locked.dat", "harmless");
+  drive.writeWorkFile("closed/inside.dat", "harmless");
+  drive.writeWorkFile("open.txt", "harmless");
+  ASSERT_EQ(chmod((drive.workDir() + "/locked.dat").c_str(), 0), 0);
+  ASSERT_EQ(chmod((drive.workDir() + "/closed").c_str(), 0), 0);
+  const ScanRun run = runScan(drive, systemCommandLine(), kBundled, true);
+  ASSERT_TRUE(drive.hasReport()) << run.output;
+  const std::string report = drive.report();
+  EXPECT_EQ(checkReportForm(report), "      2");
+  const std::vector<std::string> found = findings(report);
+  ASSERT_EQ(found.size(), 2u) << report;
+  EXPECT_EQ(found[0].rfind(kWork + "closed  NOT EXAMINED directory cannot be read", 0), 0u)
+      << found[0];
+  EXPECT_EQ(found[1], kWork + "locked.dat  NOT EXAMINED cannot be opened: Permission denied");
+}
+
+TEST(ScanE2E, NoReportWhenTheSignaturesCannotLoad) {
+  ScanDrive drive;
+  drive.writeWorkFile("eicar.com", kEicar);
+  fs::create_directories(drive.root() + "/empty");
+  std::ofstream(drive.root() + "/bad.ndb") << "this is not a signature\n";
+  const struct {
+    const char* what;
+    std::string signatures;
+  } cases[] = {
+      {"missing", drive.root() + "/nothing-here"},
+      {"empty directory", drive.root() + "/empty"},
+      {"malformed", drive.root() + "/bad.ndb"},
+  };
+  for (const auto& c : cases) {
+    const ScanRun run = runScan(drive, systemCommandLine(), {{"ZEBSCAN_SIGNATURES", c.signatures}});
+    EXPECT_EQ(run.status, 2) << c.what;
+    EXPECT_FALSE(drive.hasReport()) << c.what;
+    EXPECT_NE(run.output.find("the virus scan engine cannot start"), std::string::npos)
+        << c.what << ": " << run.output;
+    EXPECT_NE(run.output.find("No report written."), std::string::npos) << c.what;
+  }
+}
+
+TEST(ScanE2E, NoReportWhenTheScanCannotBeDone) {
+  ScanDrive drive;
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"missing directory", {"\\ruzuvi\\nothere\\*.*", "/sub", "/report", "\\ruzuvi\\zebvscn.1"}},
+      {"unmapped drive", {"Q:\\*.*", "/report", "\\ruzuvi\\zebvscn.1"}},
+      {"report directory missing", {"\\ruzuvi\\tempdir\\*.*", "/report", "\\nodir\\zebvscn.1"}},
+      {"unknown switch", {"\\ruzuvi\\tempdir\\*.*", "/all", "/report", "\\ruzuvi\\zebvscn.1"}},
+  };
+  for (const auto& c : cases) {
+    const ScanRun run = runScan(drive, c.args, kBundled);
+    EXPECT_EQ(run.status, 2) << c.what << ": " << run.output;
+    EXPECT_FALSE(drive.hasReport()) << c.what;
+    EXPECT_FALSE(fs::exists(drive.root() + "/nodir")) << c.what;
+  }
+}
+
+TEST(ScanE2E, AsksClamdWhenItIsNamed) {
+  ScanDrive drive;
+  drive.writeWorkFile("clean.txt", "hello\r\n");
+  drive.writeWorkFile("eicar.com", kEicar);
+  drive.writeWorkFile("odd.dat", std::string("x ") + kFakeClamdErrorText);
+  drive.writeWorkFile("sub/deep,1.com", std::string(200000, 'a') + kEicar);  // several chunks
+  makeFifo(drive.workDir() + "/pipe");
+  const std::string socketPath = drive.root() + "/clamd.sock";
+  FakeClamd clamd(socketPath);
+  // ZEBSCAN_SIGNATURES is ignored when clamd is named.
+  const ScanRun run = runScan(drive, systemCommandLine(),
+                              {{"ZEBSCAN_CLAMD", socketPath}, {"ZEBSCAN_SIGNATURES", "/nothing"}});
+  EXPECT_EQ(run.status, 1) << run.output;
+  const std::string report = drive.report();
+  EXPECT_EQ(checkReportForm(report), "      4");
+  const std::vector<std::string> expected = {
+      kWork + "eicar.com  FOUND Fake.EICAR",
+      kWork + "odd.dat  NOT EXAMINED clamd: Can't scan this ERROR",
+      kWork + "pipe  NOT EXAMINED a named pipe",
+      kWork + "sub\\deep_1.com  FOUND Fake.EICAR",
+  };
+  EXPECT_EQ(findings(report), expected) << report;
+  EXPECT_EQ(lineStartingWith(report, "Engine:"),
+            "Engine: ClamAV 0.0.0/fake (clamd at " + socketPath + ")");
+  EXPECT_EQ(clamd.streamsScanned(), 4);  // the regular files, each once
+}
+
+TEST(ScanE2E, NoReportWhenClamdCannotBeUsed) {
+  ScanDrive drive;
+  drive.writeWorkFile("eicar.com", kEicar);
+  const struct {
+    const char* value;
+    const char* why;
+  } cases[] = {
+      {"/nonexistent/clamd.sock", "cannot reach clamd at /nonexistent/clamd.sock"},
+      {"192.0.2.1:3310", "not a loopback address"},
+      {"clamd", "neither a socket path nor HOST:PORT"},
+  };
+  for (const auto& c : cases) {
+    const ScanRun run = runScan(drive, systemCommandLine(), {{"ZEBSCAN_CLAMD", c.value}});
+    EXPECT_EQ(run.status, 2) << c.value;
+    EXPECT_FALSE(drive.hasReport()) << c.value;
+    EXPECT_NE(run.output.find(c.why), std::string::npos) << c.value << ": " << run.output;
+  }
+}
+
+}  // namespace
+}  // namespace scan_test
