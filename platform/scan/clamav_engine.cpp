@@ -29,6 +29,13 @@ std::string failure(const std::string& what, cl_error_t code) {
   return text;
 }
 
+// libclamav does not always hand back the name of what it found through
+// cl_scandesc()'s result (a file beyond the size limit comes back as a
+// virus without a name), but it always tells this callback.
+void keepFoundName(int /*fd*/, const char* virusName, void* context) {
+  if (virusName != nullptr) *static_cast<std::string*>(context) = virusName;
+}
+
 void initialiseOnce() {
   static std::once_flag once;
   static cl_error_t result = CL_SUCCESS;
@@ -53,6 +60,7 @@ std::unique_ptr<ClamavEngine> ClamavEngine::load(const std::string& signatures) 
     throw EngineStartError("no signatures found in " + signatures);
   }
   if (rc == CL_SUCCESS) rc = cl_engine_compile(engine);
+  cl_engine_set_clcb_virus_found(engine, keepFoundName);
   if (rc != CL_SUCCESS) {
     cl_engine_free(engine);
     throw EngineStartError(failure("cannot load signatures from " + signatures, rc));
@@ -72,10 +80,15 @@ Verdict ClamavEngine::scanFile(int fd, const std::string& name) {
   options.heuristic = CL_SCAN_HEURISTIC_ENCRYPTED_ARCHIVE | CL_SCAN_HEURISTIC_EXCEEDS_MAX;
   const char* virusName = nullptr;
   unsigned long scanned = 0;
+  std::string foundName;
   lastLibraryError().clear();
-  cl_error_t rc = cl_scandesc(fd, name.c_str(), &virusName, &scanned, engine_, &options);
+  cl_error_t rc =
+      cl_scandesc_callback(fd, name.c_str(), &virusName, &scanned, engine_, &options, &foundName);
   if (rc == CL_CLEAN) return Verdict::clean();
-  if (rc == CL_VIRUS) return Verdict::found(virusName != nullptr ? virusName : "unnamed");
+  if (rc == CL_VIRUS) {
+    if (foundName.empty() && virusName != nullptr) foundName = virusName;
+    return Verdict::found(foundName.empty() ? "unnamed" : foundName);
+  }
   return Verdict::notExamined(failure("libclamav", rc));
 }
 

@@ -197,6 +197,31 @@ TEST(ScanE2E, UnreadableFilesAndDirectoriesCountAsPossiblyInfected) {
   EXPECT_EQ(found[1], kWork + "locked.dat  NOT EXAMINED cannot be opened: Permission denied");
 }
 
+TEST(ScanE2E, WhatIsBeyondTheEngineLimitsCountsAsPossiblyInfected) {
+  ScanDrive drive;
+  // Larger than libclamav's file size limit (100 MB); sparse, so cheap.
+  drive.writeWorkFile("huge.bin", "");
+  fs::resize_file(drive.workDir() + "/huge.bin", 110'000'000);
+  // Archives nested deeper than libclamav's recursion limit (17).
+  const std::string fixtures = drive.root() + "/fixtures";
+  fs::create_directories(fixtures);
+  std::ofstream(fixtures + "/level0.txt") << "bottom\r\n";
+  for (int level = 1; level <= 20; ++level) {
+    zipIn(fixtures, "level" + std::to_string(level) + ".zip level" + std::to_string(level - 1) +
+                        (level == 1 ? ".txt" : ".zip"));
+  }
+  fs::copy_file(fixtures + "/level20.zip", drive.workDir() + "/deep.zip");
+
+  const ScanRun run = runScan(drive, systemCommandLine(), kBundled);
+  const std::string report = drive.report();
+  EXPECT_EQ(checkReportForm(report), "      2") << run.output;
+  const std::vector<std::string> expected = {
+      kWork + "deep.zip  FOUND Heuristics.Limits.Exceeded.MaxRecursion",
+      kWork + "huge.bin  FOUND Heuristics.Limits.Exceeded.MaxFileSize",
+  };
+  EXPECT_EQ(findings(report), expected) << report;
+}
+
 TEST(ScanE2E, NoReportWhenTheSignaturesCannotLoad) {
   ScanDrive drive;
   drive.writeWorkFile("eicar.com", kEicar);
