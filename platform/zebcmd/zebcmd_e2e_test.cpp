@@ -3,7 +3,9 @@
 // quoting, wildcard, redirection and program-start rules behind them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -314,6 +316,21 @@ TEST_F(CleanupListing, SwitchesInAnyOrderCaseAndSpacing) {
   EXPECT_EQ(missing.err, "File not found\r\n");
 }
 
+TEST_F(Zebcmd, NamesThatWouldReadAsAnotherPathAreNeverActedOn) {
+  // One host name holding backslashes: written into a DOS path it would
+  // name the home directory's own file.
+  drive.write("RUZUVI/RUZUVI.CFG", "the configuration");
+  drive.write("RUZUVI/TEMPDIR/x\\..\\..\\RUZUVI.CFG", "an entry name");
+  drive.write("RUZUVI/TEMPDIR/two\r\nlines.txt", "x");
+  drive.write("RUZUVI/TEMPDIR/PLAIN.TXT", "x");
+
+  drive.run(R"(dir/b /a:-d /s \ruzuvi\tempdir\*.* > zeb1.lst)");
+  EXPECT_EQ(drive.read("RUZUVI/zeb1.lst"), "C:\\RUZUVI\\TEMPDIR\\PLAIN.TXT\r\n");
+  drive.run(R"(del \ruzuvi\tempdir\*.*)");
+  EXPECT_EQ(drive.read("RUZUVI/RUZUVI.CFG"), "the configuration");
+  EXPECT_EQ(drive.names("RUZUVI/TEMPDIR"), (Names{"two\r\nlines.txt", "x\\..\\..\\RUZUVI.CFG"}));
+}
+
 // --- Quoting ---------------------------------------------------------------------
 
 TEST_F(Zebcmd, QuotedNamesTravelAsOneLiteralArgument) {
@@ -354,6 +371,24 @@ TEST_F(Zebcmd, RedirectionThatCannotBeOpenedRunsNothing) {
   RunResult in = drive.run("sort < missing.lst > sorted.lst");
   EXPECT_EQ(in.out, "File not found\r\n");
   EXPECT_FALSE(drive.exists("RUZUVI/sorted.lst"));
+}
+
+TEST_F(Zebcmd, FileInUseElsewhereIsNeitherEmptiedNorReplaced) {
+  drive.write("RUZUVI/inuse.lst", "held open by another process");
+  drive.write("ZIPS/A.ZIP", "archive");
+  drive.write("RUZUVI/A.ZIP", "held copy");
+  const int held = ::open(drive.host("RUZUVI/inuse.lst").c_str(), O_RDONLY);
+  const int heldCopy = ::open(drive.host("RUZUVI/A.ZIP").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  ASSERT_EQ(::flock(heldCopy, LOCK_EX), 0);
+
+  EXPECT_EQ(drive.run("sort > inuse.lst", withInput("b\r\n")).out, "File creation error\r\n");
+  EXPECT_EQ(drive.read("RUZUVI/inuse.lst"), "held open by another process");
+  const RunResult copy = drive.run(R"(copy C:\ZIPS\A.ZIP C:\RUZUVI)");
+  EXPECT_EQ(copy.out, "Sharing violation\r\n        0 file(s) copied\r\n");
+  EXPECT_EQ(drive.read("RUZUVI/A.ZIP"), "held copy");
+  ::close(held);
+  ::close(heldCopy);
 }
 
 TEST_F(Zebcmd, NulInAnyCaseIsTheNullDevice) {
