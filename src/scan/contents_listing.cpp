@@ -1,0 +1,87 @@
+#include "scan/contents_listing.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "dos/directory.h"
+#include "run/field_read.h"
+#include "run/screen.h"
+#include "scan/name_correction.h"
+
+namespace zebscan {
+namespace {
+
+using dos::OpenMode;
+
+// Fields 1 to 8 live as long as the run (one run per process), like the
+// entry name in RunState: an entry line that yields fewer fields keeps the
+// earlier ones, even those of an earlier archive.
+EntryFields& runEntryFields() {
+  static EntryFields fields;
+  return fields;
+}
+
+// The steps for one entry line: split, blank row 11, name correction,
+// kill-directory line, kill-file line.
+void parseEntryLine(Run& run, const std::string& line, EntryFields& fields,
+                    std::unique_ptr<dos::File>& killFiles) {
+  RunState& s = run.state;
+  run.step([&] { splitEntryLine(line, fields, s.entryName); });
+  run.step([&] { clearRows(11, 1); });
+  run.step([&] { moveTo(11, 1); });
+
+  std::optional<std::string> corrected;
+  run.step([&] { corrected = correctedName(s.entryName, fields[kAttrField]); });
+  if (corrected) {
+    run.step([&] { run.writeLogLine({"->", s.entryName, " was corrected to ", *corrected}); });
+    run.step([&] { s.entryName = *corrected; });
+  }
+
+  if (isDirectoryEntry(fields[kLengthField], fields[kAttrField])) {
+    std::unique_ptr<dos::File> killDirs;
+    std::string killLine;
+    run.step([&] { killDirs = dos::File::open("\\ruzuvi\\killdir.lst", OpenMode::kAppend); });
+    run.step([&] { killLine = killDirectoryLine(s.entryName); });
+    run.step([&] { openedFile(killDirs).write(killLine + "\r\n"); });
+    run.step([&] { closeFile(killDirs); });
+  }
+
+  if (isFileEntry(fields[kAttrField])) {
+    run.step([&] { openedFile(killFiles).write(killFileLine(s.entryName) + "\r\n"); });
+  }
+}
+
+}  // namespace
+
+void parseContentsListing(Run& run) { parseContentsListing(run, runEntryFields()); }
+
+void parseContentsListing(Run& run, EntryFields& fields) {
+  std::unique_ptr<dos::File> killFiles;
+  std::unique_ptr<dos::File> listing;
+  std::string line;
+  bool ended = false;
+  run.step([&] { killFiles = dos::File::open("killfile.lst", OpenMode::kOutput); });  // 1
+  run.step([&] { listing = dos::File::open("filelist.zeb", OpenMode::kInput); });     // 2
+  // A listing that failed to open has nothing to parse; the failed open is
+  // the trap's to report.
+  if (listing && listing->isOpen()) {
+    run.step([&] {  // 3
+      line.clear();
+      ended = false;
+    });
+    while (!isRuleLine(line) && !run.atEnd(listing)) {  // 4: header skip
+      run.step([&] { line = fieldRead(openedFile(listing)); });
+    }
+    while (!run.atEnd(listing)) {  // 5
+      run.step([&] { line = fieldRead(openedFile(listing)); });
+      if (!isRuleLine(line) && !ended) parseEntryLine(run, line, fields, killFiles);
+      if (isRuleLine(line)) run.step([&] { ended = true; });
+    }
+  }
+  run.step([&] { closeFile(killFiles); });  // 6
+  run.step([&] { closeFile(listing); });
+  run.step([&] { dos::changeDirectory("\\ruzuvi"); });
+}
+
+}  // namespace zebscan

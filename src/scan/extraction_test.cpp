@@ -1,0 +1,121 @@
+#include "scan/extraction.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "scan/cleanup.h"
+#include "scan/contents_listing.h"
+#include "scan/scan_test_drive.h"
+
+namespace zebscan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::hostExists;
+using testing::trapLine;
+
+// An archive A.ZIP in C:\TARGET made with Info-ZIP zip: a long name, a
+// nested directory, a name with several dots.
+class ExtractionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = testing::freshHome();
+    console_.emplace();
+    stage_.emplace();
+    if (!testing::interpreterBuilt() || !testing::archiverBuilt()) {
+      GTEST_SKIP() << "zebcmd or pkunzip is not built";
+    }
+    const std::string target = testing::driveRoot() + "/TARGET";
+    const std::string source = testing::driveRoot() + "/SOURCE";
+    fs::remove_all(target);
+    fs::remove_all(source);
+    fs::create_directories(source + "/DIR1/SUB");
+    fs::create_directories(target);
+    testing::writeHostFile(source + "/LONGFILENAME.TXT", "long\r\n");
+    testing::writeHostFile(source + "/DIR1/ab", "ab\r\n");
+    testing::writeHostFile(source + "/DIR1/SUB/A.B.C", "abc\r\n");
+    const std::string zip = "cd '" + source + "' && zip -qr '" + target + "/A.ZIP' . 2>/dev/null";
+    if (std::system(zip.c_str()) != 0) GTEST_SKIP() << "Info-ZIP zip is not available";
+    fs::remove_all(source);
+    stage_->state().targetDir = "\\TARGET";
+    stage_->state().archiveName = "A.ZIP";
+  }
+  void TearDown() override { fs::remove_all(testing::driveRoot() + "/TARGET"); }
+  bool exists(const std::string& path) { return hostExists(home_ + "/" + path); }
+
+  std::string home_;
+  std::optional<testing::TestConsole> console_;
+  std::optional<testing::StageRun> stage_;
+};
+
+TEST_F(ExtractionTest, ListsExtractsAndReturnsToTheHomeDirectory) {
+  console_->console().moveTo(10, 1);
+  console_->console().printItem(std::string(80, '#'));
+  extractArchive(stage_->run());
+
+  EXPECT_TRUE(exists("filelist.zeb"));
+  EXPECT_TRUE(exists("TEMPDIR/LONGFILE.TXT"));
+  EXPECT_TRUE(exists("TEMPDIR/DIR1/SUB/A.B.C"));
+  EXPECT_EQ(fs::current_path(), home_);
+  EXPECT_EQ(stage_->log(), "");
+  // Rows 10 and 11 were blanked (column 80 is never touched).
+  EXPECT_EQ(console_->console().rowText(10).substr(0, 40),
+            "Reading Contents of A.ZIP      " + std::string(9, ' '));
+  EXPECT_EQ(console_->console().rowText(10)[79], '#');
+  EXPECT_EQ(console_->row(11), "Unzipping File to Work Directory");
+}
+
+TEST_F(ExtractionTest, ALeftoverWorkDirectoryIsUsedAsItIs) {
+  fs::create_directory(home_ + "/TEMPDIR");
+  testing::writeHostFile(home_ + "/TEMPDIR/LEFT.TXT", "left");
+  extractArchive(stage_->run());
+  EXPECT_EQ(stage_->log(), trapLine(75));
+  EXPECT_TRUE(exists("TEMPDIR/LEFT.TXT"));
+  EXPECT_TRUE(exists("TEMPDIR/LONGFILE.TXT"));
+}
+
+TEST_F(ExtractionTest, NoExtractionWhenTheWorkDirectoryCannotBeMadeCurrent) {
+  testing::writeHostFile(home_ + "/TEMPDIR", "a file in the way");
+  testing::FakeScanner interpreter(std::nullopt);
+  extractArchive(stage_->run());
+  // Making it fails (75), changing into it fails (76); the archiver is
+  // never started in the home directory.
+  EXPECT_EQ(stage_->log(), trapLine(75) + trapLine(76));
+  EXPECT_EQ(interpreter.commands(),
+            std::vector<std::string>{"pkunzip -vr \\TARGET\\A.ZIP > filelist.zeb"});
+  EXPECT_FALSE(exists("LONGFILE.TXT"));
+  EXPECT_FALSE(exists("DIR1"));
+  EXPECT_EQ(fs::current_path(), home_);
+}
+
+TEST_F(ExtractionTest, NamesWithSpecialCharactersStayOneArgument) {
+  fs::rename(testing::driveRoot() + "/TARGET/A.ZIP", testing::driveRoot() + "/TARGET/A B.ZIP");
+  stage_->state().archiveName = "A B.ZIP";
+  testing::FakeScanner interpreter(std::nullopt);
+  extractArchive(stage_->run());
+  EXPECT_EQ(interpreter.commands(),
+            (std::vector<std::string>{"pkunzip -vr \\TARGET\\\"A B.ZIP\" > filelist.zeb",
+                                      "pkunzip -d -o -jhsr \\TARGET\\\"A B.ZIP\" > nul"}));
+  EXPECT_TRUE(exists("TEMPDIR/LONGFILE.TXT"));
+}
+
+// Extraction, parse and cleanup together, as for one intact archive: the
+// kill lists name every file as it was extracted, so the cleanup records
+// nothing and leaves no work directory.
+TEST_F(ExtractionTest, TheKillListsNameWhatTheArchiverExtracted) {
+  extractArchive(stage_->run());
+  EntryFields fields;
+  parseContentsListing(stage_->run(), fields);
+  cleanWorkArea(stage_->run());
+  EXPECT_EQ(stage_->log(), "->LONGFILENAME.TXT was corrected to LONGFILE.TXT\r\n");
+  EXPECT_FALSE(exists("TEMPDIR"));
+  EXPECT_FALSE(exists("killfile.lst"));
+  EXPECT_FALSE(exists("killdir.lst"));
+  EXPECT_TRUE(exists("filelist.zeb"));
+}
+
+}  // namespace
+}  // namespace zebscan

@@ -1,0 +1,52 @@
+#include "scan/path_confinement.h"
+
+#include "dos/dos_error.h"
+
+namespace zebscan {
+namespace {
+
+char folded(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (folded(a[i]) != folded(b[i])) return false;
+  }
+  return true;
+}
+
+// Whether the first components of `path` are those of `area`.
+bool startsWith(const dos::DosPath& path, const dos::DosPath& area) {
+  if (folded(path.drive) != folded(area.drive) || path.parts.size() < area.parts.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < area.parts.size(); ++i) {
+    if (!sameName(path.parts[i], area.parts[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool samePath(const dos::DosPath& path, const dos::DosPath& area) {
+  return path.parts.size() == area.parts.size() && startsWith(path, area);
+}
+
+bool liesBelow(const dos::DosPath& path, const dos::DosPath& area) {
+  return path.parts.size() > area.parts.size() && startsWith(path, area);
+}
+
+std::optional<std::string> confinedPath(std::string_view listedPath, std::string_view area) {
+  try {
+    const dos::DriveMap& map = dos::DriveMap::instance();
+    const dos::DosPath path = map.absolute(listedPath);
+    if (!liesBelow(path, map.absolute(area))) return std::nullopt;
+    // The normalised text, not the listed one: what was checked is what
+    // gets deleted.
+    return path.text();
+  } catch (const dos::DosError&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace zebscan

@@ -1,0 +1,97 @@
+// Test support for the content-scan stages: a temporary drive C: with the
+// home directory \RUZUVI, a console to read rows from, and a run whose log
+// is a file in the home directory.
+//
+// The drive is set as ZEBSCAN_DRIVE_C before main runs, so before the drive
+// map is first read; COMSPEC names the built command interpreter. The
+// drive is removed after the tests unless one failed, in which case its
+// host path is printed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "run/run.h"
+
+namespace zebscan::testing {
+
+// The host directory of the temporary drive C:.
+const std::string& driveRoot();
+
+// Empties the home directory \RUZUVI (making it if needed), makes it
+// current and returns its host path. Aborts the test program when drive
+// C: is not the temporary drive, so that no test touches the host's root.
+std::string freshHome();
+
+// Whether the command interpreter, the archiver and the scanner are built,
+// so that child commands can run for real.
+bool interpreterBuilt();
+bool archiverBuilt();
+bool scannerBuilt();
+
+void writeHostFile(const std::string& path, const std::string& bytes);
+std::string readHostFile(const std::string& path);
+bool hostExists(const std::string& path);
+
+// A console put in place of the system's for the life of the object, with
+// `keyboard` as the operator's input.
+class TestConsole {
+ public:
+  explicit TestConsole(std::string keyboard = "");
+  ~TestConsole();
+  TestConsole(const TestConsole&) = delete;
+  TestConsole& operator=(const TestConsole&) = delete;
+
+  // Row `row` without its trailing blanks.
+  std::string row(int row) const;
+  console::Console& console() { return *console_; }
+  // The keyboard input not read yet.
+  std::string keyboardLeft() const;
+
+ private:
+  std::string keyboard_;
+  std::FILE* in_ = nullptr;
+  std::unique_ptr<console::Console> console_;
+};
+
+// The command interpreter with the scanner replaced, for the life of the
+// object: a line beginning with "scan " copies `report` into "zebvscn.1"
+// of the current directory (writes nothing when there is none); every
+// other line goes to the built interpreter. Each line is recorded.
+class FakeScanner {
+ public:
+  explicit FakeScanner(std::optional<std::string> report);
+  ~FakeScanner();
+  FakeScanner(const FakeScanner&) = delete;
+  FakeScanner& operator=(const FakeScanner&) = delete;
+
+  // The command lines run so far, in order.
+  std::vector<std::string> commands() const;
+
+ private:
+  std::string dir_;
+};
+
+// A run as the per-archive loop has it: the general error trap in force,
+// the run log open as "run.log" in the home directory.
+class StageRun {
+ public:
+  StageRun();
+  Run& run() { return run_; }
+  RunState& state() { return run_.state; }
+  // The run log so far (the log is closed to read it).
+  std::string log();
+
+ private:
+  Run run_;
+};
+
+// The run-log line of the general error trap for `code`.
+std::string trapLine(int code);
+
+}  // namespace zebscan::testing

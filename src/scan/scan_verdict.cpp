@@ -1,0 +1,92 @@
+#include "scan/scan_verdict.h"
+
+#include <memory>
+
+#include "dos/directory.h"
+#include "integrity/quarantine.h"
+#include "run/field_read.h"
+#include "run/line_read.h"
+#include "run/number_read.h"
+#include "run/screen.h"
+#include "scan/operator_pause.h"
+#include "tools/child_command.h"
+
+namespace zebscan {
+namespace {
+
+constexpr std::string_view kMarker = "Possibly Infected:";
+constexpr std::size_t kCountFieldLength = 7;
+
+}  // namespace
+
+std::string_view countField(std::string_view verdictLine) {
+  if (verdictLine.size() <= kCountFieldLength) return verdictLine;
+  return verdictLine.substr(verdictLine.size() - kCountFieldLength);
+}
+
+bool possiblyInfected(std::string_view verdictLine) {
+  return numberRead(countField(verdictLine)) > 0;
+}
+
+std::string readScanVerdict(Run& run, const std::string& reportPath) {
+  std::unique_ptr<dos::File> report;
+  std::string verdictLine;
+  bool found = false;
+  run.step([&] { report = dos::File::open(reportPath, dos::OpenMode::kInput); });
+  while (!found && !run.atEnd(report)) {
+    run.step([&] { verdictLine = lineRead(openedFile(report)); });
+    run.step([&] { found = verdictLine.find(kMarker) != std::string::npos; });
+  }
+  run.step([&] { closeFile(report); });
+  return verdictLine;
+}
+
+void copyReportToLog(Run& run, const std::string& reportPath) {
+  std::unique_ptr<dos::File> report;
+  // Declared outside the loop: when a read fails (a last line of blanks
+  // only), the piece before it is written again, as the trap's resume
+  // rule has it.
+  std::string piece;
+  run.step([&] { report = dos::File::open(reportPath, dos::OpenMode::kInput); });
+  while (!run.atEnd(report)) {
+    run.step([&] { piece = fieldRead(openedFile(report)); });
+    run.step([&] { run.writeLogLine({piece}); });
+  }
+  run.step([&] { closeFile(report); });
+}
+
+void scanWorkDirectory(Run& run) {
+  const RunState& s = run.state;
+  std::string verdictLine;
+  bool infected = false;
+  run.step([&] { runChildCommand(std::string(kScanCommand)); });  // 1
+  run.step([&] { clearRows(11, 8); });                            // 2
+  run.step([&] { dos::changeDirectory("\\RUZUVI"); });            // 3
+  verdictLine = readScanVerdict(run, "zebvscn.1");                // 4
+  run.step([&] { infected = possiblyInfected(verdictLine); });    // 5
+  if (infected) {
+    run.step([&] { moveTo(11, 1); });  // 6
+    run.step([&] {
+      printLine({"->ZEBScan has detected that ", s.archiveName, " may be INFECTED !"});
+    });
+    if (s.pauseFlag == "Y") {  // 7
+      run.step([&] {
+        bell();
+        bell();
+        bell();
+      });
+      run.step([&] { printLine({"Hit Enter to Continue On With Scanning"}); });
+      run.step([&] { waitForOperator(); });
+    }
+    run.step([&] { printLine({"-> Moving to ", s.quarantineDir}); });  // 8
+    run.step([&] {                                                     // 9
+      run.writeLogLine({"-->ZEBScan detected a possible virus in ", s.archiveName});
+    });
+    copyReportToLog(run, "zebvscn.1");  // 10
+    quarantineArchive(run, " ,");       // 11
+  }
+  run.step([&] { runChildCommand("del zebvscn.1 > nul"); });  // 12
+  run.step([&] { clearRows(11, 8); });                        // 13
+}
+
+}  // namespace zebscan

@@ -1,0 +1,169 @@
+#include "scan/scan_verdict.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "run/screen.h"
+#include "scan/scan_test_drive.h"
+
+namespace zebscan {
+namespace {
+
+using testing::readHostFile;
+using testing::trapLine;
+using testing::writeHostFile;
+
+TEST(CountFieldTest, TheLastSevenCharactersHoldTheCount) {
+  const struct {
+    const char* line;
+    bool infected;
+  } cases[] = {
+      {"Possibly Infected:      3", true},
+      {"Possibly Infected:      0", false},
+      {"Possibly Infected:  1 2  ", true},     // blanks inside the number: 12
+      {"Possibly Infected: 3       ", false},  // the count lies before the field
+      {"Possibly Infected:     3", false},     // ":     3": the read stops at the colon
+      {"Possibly Infected:     -4", false},
+      {"Possibly Infected:    abc", false},
+      {"Files scanned:      5", true},  // a last line without the marker
+      {"3", true},
+      {"", false},
+      {"      ", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(possiblyInfected(c.line), c.infected) << '"' << c.line << '"';
+  EXPECT_EQ(countField("Possibly Infected:      3"), "      3");
+  EXPECT_EQ(countField("12"), "12");
+}
+
+class ScanReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = testing::freshHome();
+    console_.emplace();
+    stage_.emplace();
+  }
+  testing::TestConsole& console() { return *console_; }
+  testing::StageRun& stage() { return *stage_; }
+  void report(const std::string& bytes) { writeHostFile(home_ + "/zebvscn.1", bytes); }
+
+  std::string home_;
+  std::optional<testing::TestConsole> console_;
+  std::optional<testing::StageRun> stage_;
+};
+
+TEST_F(ScanReportTest, TheFirstMarkerLineIsTheVerdict) {
+  report("SCAN report\r\nPossibly Infected:      0\r\nPossibly Infected:      2\r\n");
+  EXPECT_EQ(readScanVerdict(stage().run(), "zebvscn.1"), "Possibly Infected:      0");
+  EXPECT_EQ(stage().log(), "");
+}
+
+TEST_F(ScanReportTest, WithoutAMarkerTheLastLineIsTheVerdict) {
+  report("Files:       12\r\nEnd of report      5\r\n");
+  EXPECT_EQ(readScanVerdict(stage().run(), "zebvscn.1"), "End of report      5");
+  report(
+      "one\r\nlast line without end\x1a"
+      "after the end mark\r\n");
+  EXPECT_EQ(readScanVerdict(stage().run(), "zebvscn.1"), "last line without end");
+  report("");
+  EXPECT_EQ(readScanVerdict(stage().run(), "zebvscn.1"), "");
+  EXPECT_EQ(stage().log(), "");
+}
+
+TEST_F(ScanReportTest, AMissingReportGivesAnEmptyVerdictAndIsRecorded) {
+  EXPECT_EQ(readScanVerdict(stage().run(), "zebvscn.1"), "");
+  // The failed open, then the end test on the file that is not open.
+  EXPECT_EQ(stage().log(), trapLine(53) + trapLine(52));
+}
+
+TEST_F(ScanReportTest, TheCopyTakesOneLogLinePerField) {
+  report("a, b ,c\r\n\r\n   \r\n\"quoted, piece\"\r\n\tindented  \r\n");
+  copyReportToLog(stage().run(), "zebvscn.1");
+  EXPECT_EQ(stage().log(), "a\r\nb\r\nc\r\n\r\n\r\nquoted, piece\r\nindented\r\n");
+}
+
+TEST_F(ScanReportTest, ABlankLastLineWithoutLineEndRepeatsThePieceBeforeIt) {
+  report("Possibly Infected:      1\r\n   ");
+  copyReportToLog(stage().run(), "zebvscn.1");
+  EXPECT_EQ(stage().log(),
+            "Possibly Infected:      1\r\n" + trapLine(62) + "Possibly Infected:      1\r\n");
+}
+
+// The whole stage, with a scanner that writes a prepared report.
+class ScanStageTest : public ScanReportTest {
+ protected:
+  void SetUp() override {
+    ScanReportTest::SetUp();
+    if (!testing::interpreterBuilt()) GTEST_SKIP() << "zebcmd is not built";
+    std::filesystem::create_directory(testing::driveRoot() + "/TARGET");
+    std::filesystem::create_directory(testing::driveRoot() + "/BAD");
+    writeHostFile(testing::driveRoot() + "/TARGET/A.ZIP", "archive bytes");
+    RunState& s = stage().state();
+    s.targetDir = "\\TARGET";
+    s.quarantineDir = "\\BAD";
+    s.archiveName = "A.ZIP";
+    s.movedCount = 4;
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(testing::driveRoot() + "/TARGET");
+    std::filesystem::remove_all(testing::driveRoot() + "/BAD");
+  }
+};
+
+const char kInfectedReport[] =
+    "SCAN report\r\nC:\\RUZUVI\\TEMPDIR\\EICAR.COM  Eicar-Test-Signature\r\n"
+    "Possibly Infected:      1\r\nEnd, of report\r\n";
+
+TEST_F(ScanStageTest, APossiblyInfectedArchiveIsLoggedWithItsReportAndMoved) {
+  testing::FakeScanner scanner(kInfectedReport);
+  stage().state().pauseFlag = "Y";
+  console_.emplace("go on\n\nleft for later\n");
+  scanWorkDirectory(stage().run());
+
+  EXPECT_EQ(stage().log(),
+            "-->ZEBScan detected a possible virus in A.ZIP\r\n"
+            "SCAN report\r\nC:\\RUZUVI\\TEMPDIR\\EICAR.COM  Eicar-Test-Signature\r\n"
+            "Possibly Infected:      1\r\nEnd\r\nof report\r\n");
+  EXPECT_EQ(stage().state().movedCount, 5);
+  EXPECT_EQ(console().row(3).substr(72), " 5");
+  EXPECT_TRUE(testing::hostExists(testing::driveRoot() + "/BAD/A.ZIP"));
+  EXPECT_FALSE(testing::hostExists(testing::driveRoot() + "/TARGET/A.ZIP"));
+  EXPECT_FALSE(testing::hostExists(home_ + "/zebvscn.1"));
+  // One rejected entry, then Enter.
+  EXPECT_EQ(console().keyboardLeft(), "left for later\n");
+  for (int row = 11; row <= 18; ++row) EXPECT_EQ(console().row(row), "") << "row " << row;
+  EXPECT_EQ(scanner.commands(),
+            (std::vector<std::string>{std::string(kScanCommand), "copy \\TARGET\\A.ZIP ,\\BAD",
+                                      "del \\TARGET\\A.ZIP", "del zebvscn.1 > nul"}));
+}
+
+TEST_F(ScanStageTest, WithoutAnUpperCaseYThereIsNoPause) {
+  testing::FakeScanner scanner(kInfectedReport);
+  stage().state().pauseFlag = "y";
+  console_.emplace("never read\n");
+  scanWorkDirectory(stage().run());
+  EXPECT_EQ(console().keyboardLeft(), "never read\n");
+  EXPECT_EQ(stage().state().movedCount, 5);
+}
+
+TEST_F(ScanStageTest, ACleanArchiveLeavesNoTrace) {
+  testing::FakeScanner scanner("SCAN report\r\nPossibly Infected:      0\r\n");
+  scanWorkDirectory(stage().run());
+  EXPECT_EQ(stage().log(), "");
+  EXPECT_EQ(stage().state().movedCount, 4);
+  EXPECT_TRUE(testing::hostExists(testing::driveRoot() + "/TARGET/A.ZIP"));
+  EXPECT_FALSE(testing::hostExists(home_ + "/zebvscn.1"));
+  EXPECT_EQ(scanner.commands(),
+            (std::vector<std::string>{std::string(kScanCommand), "del zebvscn.1 > nul"}));
+}
+
+TEST_F(ScanStageTest, NoReportCountsAsClean) {
+  testing::FakeScanner scanner(std::nullopt);
+  scanWorkDirectory(stage().run());
+  EXPECT_EQ(stage().log(), trapLine(53) + trapLine(52));
+  EXPECT_EQ(stage().state().movedCount, 4);
+}
+
+}  // namespace
+}  // namespace zebscan
