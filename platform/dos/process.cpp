@@ -23,7 +23,10 @@ std::vector<std::string> childEnvironment(const std::string& extraPath) {
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry = *e;
     if (!extraPath.empty() && entry.rfind("PATH=", 0) == 0) {
-      entry = "PATH=" + extraPath + (entry.size() > 5 ? ":" + entry.substr(5) : "");
+      std::string path = "PATH=";
+      path.append(extraPath);
+      if (entry.size() > 5) path.append(":").append(entry, 5, std::string::npos);
+      entry = std::move(path);
       havePath = true;
     }
     env.push_back(std::move(entry));
