@@ -6,6 +6,11 @@ set(ZEBSCAN_TOOL_DIR ${CMAKE_BINARY_DIR}/libexec/zebscan)
 add_library(zebscan_options INTERFACE)
 target_compile_options(zebscan_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow
                        -Wconversion -Wno-sign-conversion)
+# GCC 12 reports -Wrestrict falsely for std::string concatenation at -O2
+# and above (GCC bug 105329), so that warning is left out there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(zebscan_options INTERFACE -Wno-restrict)
+endif()
 if(ZEBSCAN_WERROR)
   target_compile_options(zebscan_options INTERFACE -Werror)
 endif()
