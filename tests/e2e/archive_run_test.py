@@ -1,0 +1,162 @@
+"""End-to-end runs of zebscan over real archives: intact, damaged, possibly
+infected, long names in nested directories, and the pause."""
+import io
+import os
+import shutil
+import subprocess
+import time
+import unittest
+import zipfile
+
+from drive import EICAR, ZEBSCAN, DriveTest
+
+TIME = r"\d\d:\d\d:\d\d"
+DATE = r"\d\d-\d\d-\d{4}"
+
+
+def damaged_zip():
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr(zipfile.ZipInfo("data.txt", (2026, 12, 1, 10, 0, 0)), b"important data " * 200,
+                   zipfile.ZIP_DEFLATED)
+    data = bytearray(buffer.getvalue())
+    data[60] ^= 0xFF  # a flipped byte in the compressed data
+    return bytes(data)
+
+
+class ArchiveRunTest(DriveTest):
+    def setUp(self):
+        super().setUp()
+        self.config()
+
+    def test_damaged_intact_and_infected_archives(self):
+        self.write("UP/BROKEN.ZIP", damaged_zip())
+        self.make_zip("UP/GAMES.ZIP", [
+            ("readme.txt", b"A little game.\r\n"),
+            ("longfilename.txt", b"long\r\n"),
+            ("docs/", b""),
+            ("docs/chapters/", b""),
+            ("docs/chapters/introduction.doc", b"Intro\r\n"),
+        ])
+        self.make_zip("UP/TESTVIR.ZIP", [("clean.txt", b"clean"), ("eicar.com", EICAR)])
+        result = self.run_zebscan()
+        self.assertEqual(result.status, 0)
+
+        self.assertEqual(sorted(os.listdir(self.path("QUAR"))), ["BROKEN.ZIP", "TESTVIR.ZIP"])
+        self.assertEqual(sorted(os.listdir(self.path("UP"))), ["GAMES.ZIP"])
+        self.assertEqual(self.read("QUAR/BROKEN.ZIP"), damaged_zip())
+        self.assertEqual(self.home_files(), ["RUN.LOG", "ruzuvi.cfg", "ruzuvi.rpt"])
+
+        log = self.log_lines()
+        self.assertRegex(log[0], rf"^ZEBScan run on {TIME} on {DATE} on Target Directory C:\\UP$")
+        self.assertEqual(log[1:6], [
+            "",
+            "BROKEN.ZIP was found and listed",
+            "-> ZEBScan detected that BROKEN.ZIP had Errors",
+            "--> BROKEN.ZIP was moved to C:\\QUAR",
+            "GAMES.ZIP was found and listed",
+        ])
+        self.assertEqual(sorted(log[6:8]), [
+            "->docs/chapters/introduction.doc was corrected to docs/chapters/introduc.doc",
+            "->longfilename.txt was corrected to longfile.txt",
+        ])
+        self.assertEqual(log[8], "TESTVIR.ZIP was found and listed")
+        self.assertEqual(log[9], "-->ZEBScan detected a possible virus in TESTVIR.ZIP")
+        trailer = next(i for i, line in enumerate(log) if line.startswith("ZEBScan finished on "))
+        report = log[10:trailer]
+        self.assertTrue(any("Possibly Infected:" in line for line in report), report)
+        self.assertFalse(any("error occured" in line for line in log), log)
+        self.assertEqual(log[trailer + 1], " ")
+        self.assertRegex(log[trailer + 3], r"^Total files listed:3 file\(s\) +[\d,]+ bytes \(Before\)$")
+        self.assertRegex(log[trailer + 4], r"^Total files listed:1 file\(s\) +[\d,]+ bytes \(After\)$")
+        self.assertEqual(log[trailer + 5], "Possible Bad or Infected Files: 2 ")
+        self.assertEqual(log[trailer + 6], "_" * 76)
+        self.assertEqual(len(log), trailer + 7)
+
+        self.assertEqual(result.row(1)[60:], " Total ZIPs: 3")  # trailing blank dropped
+        self.assertEqual(result.row(2)[60:], "Doing File#: 3")
+        self.assertEqual(result.row(3)[60:], "  Bad Files: 2")
+
+    def test_a_missing_quarantine_directory_never_loses_the_archive(self):
+        os.rmdir(self.path("QUAR"))
+        self.write("UP/BROKEN.ZIP", damaged_zip())
+        result = self.run_zebscan()
+        self.assertEqual(result.status, 0)
+        self.assertEqual(self.read("UP/BROKEN.ZIP"), damaged_zip())
+        log = self.log_lines()
+        self.assertEqual(log[3:6], [
+            "-> ZEBScan detected that BROKEN.ZIP had Errors",
+            "--> BROKEN.ZIP was moved to C:\\QUAR",
+            "*** An error occured with the above file: 53 ",
+        ])
+
+    def test_an_archive_name_with_blanks_and_commas_is_one_literal_argument(self):
+        self.write("UP/my damaged;file.zip", damaged_zip())
+        result = self.run_zebscan()
+        self.assertEqual(result.status, 0)
+        self.assertEqual(os.listdir(self.path("QUAR")), ["my damaged;file.zip"])
+        self.assertEqual(os.listdir(self.path("UP")), [])
+
+    def test_the_pause_with_nobody_at_the_keyboard_goes_on(self):
+        self.config(pause="Y")
+        self.make_zip("UP/TESTVIR.ZIP", [("eicar.com", EICAR)])
+        result = self.run_zebscan(stdin=b"")
+        self.assertEqual(result.status, 0)
+        self.assertTrue(os.path.exists(self.path("QUAR/TESTVIR.ZIP")))
+
+
+@unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
+class PauseInATerminalTest(DriveTest):
+    """The pause as an operator sees it: zebscan live in a tmux terminal."""
+
+    def start(self, pause):
+        self.config(pause=pause)
+        self.make_zip("UP/TESTVIR.ZIP", [("eicar.com", EICAR)])
+        self.session = "zebscan-pause-%d" % os.getpid()
+        self.done = self.path("done")
+        command = (f"cd {self.drive} && ZEBSCAN_DRIVE_C={self.drive} LANG=C.UTF-8 "
+                   f"{os.path.abspath(ZEBSCAN)}; echo $? > {self.done}; sleep 30")
+        subprocess.run(["tmux", "new-session", "-d", "-x", "80", "-y", "25", "-s",
+                        self.session, command], check=True)
+        self.addCleanup(subprocess.run, ["tmux", "kill-session", "-t", self.session])
+
+    def pane(self):
+        return subprocess.run(["tmux", "capture-pane", "-p", "-t", self.session],
+                              capture_output=True, text=True).stdout.split("\n")
+
+    def wait_for(self, condition, what):
+        deadline = time.time() + 60
+        while time.time() < deadline:
+            if condition():
+                return
+            time.sleep(0.1)
+        self.fail(f"timed out waiting for {what}: " + "\n".join(self.pane()))
+
+    def keys(self, *keys):
+        subprocess.run(["tmux", "send-keys", "-t", self.session, *keys], check=True)
+
+    def test_the_pause_waits_for_an_accepted_entry(self):
+        self.start(" Y ")
+        self.wait_for(lambda: "Hit Enter to Continue On With Scanning" in self.pane()[11],
+                      "the pause")
+        rows = self.pane()
+        self.assertEqual(rows[10], "->ZEBScan has detected that TESTVIR.ZIP may be INFECTED !")
+        self.assertEqual(rows[12].rstrip(), "?")
+        self.assertFalse(os.path.exists(self.done))
+        self.keys("abc", "Enter")
+        self.wait_for(lambda: self.pane()[13].startswith("Redo from start"), "the redo")
+        self.assertFalse(os.path.exists(self.done))
+        self.keys("Enter")
+        self.wait_for(lambda: os.path.exists(self.done) and os.path.getsize(self.done) > 0,
+                      "the end of the run")
+        self.assertTrue(os.path.exists(self.path("QUAR/TESTVIR.ZIP")))
+
+    def test_a_small_y_never_pauses(self):
+        self.start("y")
+        self.wait_for(lambda: os.path.exists(self.done) and os.path.getsize(self.done) > 0,
+                      "the end of the run")
+        self.assertTrue(os.path.exists(self.path("QUAR/TESTVIR.ZIP")))
+
+
+if __name__ == "__main__":
+    unittest.main()
