@@ -32,7 +32,8 @@ def main(drive):
     make_zip(os.path.join(uploads, "GAMES.ZIP"),
              [("readme.txt", b"A little game.\r\n" * 40), ("game.exe", os.urandom(2048))])
     make_zip(os.path.join(uploads, "DOCS.ZIP"),
-             [("manual/", b""), ("manual/installation.txt", b"Install it.\r\n" * 20),
+             [("manual/", b""), ("manual/chapters/", b""),
+              ("manual/installation.txt", b"Install it.\r\n" * 20),
               ("manual/chapters/introduction.doc", b"Intro\r\n" * 50)])
     make_zip(os.path.join(uploads, "TESTVIR.ZIP"), [("eicar.com", EICAR)])
 
