@@ -20,3 +20,9 @@ list(APPEND ZEBSCAN_SCAN_TESTS
   ${_scan}/path_confinement_test.cpp
   ${_scan}/scan_test_drive.cpp
   ${_scan}/scan_verdict_test.cpp)
+
+# libFuzzer target for the entry lines (clang only; the option is declared
+# with the reading rules' fuzz target).
+if(ZEBSCAN_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  include(${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz.cmake)
+endif()
