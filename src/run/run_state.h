@@ -2,6 +2,7 @@
 // writes directly.
 #pragma once
 
+#include <array>
 #include <string>
 
 namespace zebscan {
@@ -23,8 +24,11 @@ struct RunState {
   std::string archiveName;
   std::string usageBefore;
   std::string usageAfter;
-  // The last archive entry parsed in the run; never cleared between archives.
+  // The last archive entry parsed in the run (field 9 of its listing line)
+  // and fields 1 to 8 of the last line that set them; never cleared
+  // between archives.
   std::string entryName;
+  std::array<std::string, 8> entryFields;
 
   std::string lastErrorText;
   Trap activeTrap = Trap::kNone;

@@ -14,14 +14,6 @@ namespace {
 
 using dos::OpenMode;
 
-// Fields 1 to 8 live as long as the run (one run per process), like the
-// entry name in RunState: an entry line that yields fewer fields keeps the
-// earlier ones, even those of an earlier archive.
-EntryFields& runEntryFields() {
-  static EntryFields fields;
-  return fields;
-}
-
 // The steps for one entry line: split, blank row 11, name correction,
 // kill-directory line, kill-file line.
 void parseEntryLine(Run& run, const std::string& line, EntryFields& fields,
@@ -54,9 +46,10 @@ void parseEntryLine(Run& run, const std::string& line, EntryFields& fields,
 
 }  // namespace
 
-void parseContentsListing(Run& run) { parseContentsListing(run, runEntryFields()); }
-
-void parseContentsListing(Run& run, EntryFields& fields) {
+void parseContentsListing(Run& run) {
+  // Fields 1 to 8 live as long as the run: an entry line that yields fewer
+  // fields keeps the earlier ones, even those of an earlier archive.
+  EntryFields& fields = run.state.entryFields;
   std::unique_ptr<dos::File> killFiles;
   std::unique_ptr<dos::File> listing;
   std::string line;

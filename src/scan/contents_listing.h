@@ -19,12 +19,9 @@
 
 namespace zebscan {
 
-// Parses the listing with the run-wide entry fields (fields 1 to 8 of the
-// last entry line of the run). Entered and left with the home directory
+// Parses the listing with the run-wide entry fields (`entryFields`, fields
+// 1 to 8 of the last entry line of the run). Entered and left with the home directory
 // current; on return both files are closed and "\ruzuvi" is current.
 void parseContentsListing(Run& run);
-
-// The same with the given fields, which keep what the lines set.
-void parseContentsListing(Run& run, EntryFields& fields);
 
 }  // namespace zebscan

@@ -38,14 +38,13 @@ class ContentsListingTest : public ::testing::Test {
     stage_.emplace();
   }
   void listing(const std::string& bytes) { writeHostFile(home_ + "/filelist.zeb", bytes); }
-  void parse() { parseContentsListing(stage_->run(), fields_); }
+  void parse() { parseContentsListing(stage_->run()); }
   std::string killFiles() { return readHostFile(home_ + "/killfile.lst"); }
   std::string killDirs() { return readHostFile(home_ + "/killdir.lst"); }
 
   std::string home_;
   std::optional<testing::TestConsole> console_;
   std::optional<testing::StageRun> stage_;
-  EntryFields fields_;
 };
 
 TEST_F(ContentsListingTest, EntriesGoToTheKillListsAndCorrectionsToTheLog) {

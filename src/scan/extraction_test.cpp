@@ -107,8 +107,7 @@ TEST_F(ExtractionTest, NamesWithSpecialCharactersStayOneArgument) {
 // nothing and leaves no work directory.
 TEST_F(ExtractionTest, TheKillListsNameWhatTheArchiverExtracted) {
   extractArchive(stage_->run());
-  EntryFields fields;
-  parseContentsListing(stage_->run(), fields);
+  parseContentsListing(stage_->run());
   cleanWorkArea(stage_->run());
   EXPECT_EQ(stage_->log(), "->LONGFILENAME.TXT was corrected to LONGFILE.TXT\r\n");
   EXPECT_FALSE(exists("TEMPDIR"));
