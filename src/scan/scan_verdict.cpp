@@ -63,7 +63,9 @@ void scanWorkDirectory(Run& run) {
   run.step([&] { clearRows(11, 8); });                            // 2
   run.step([&] { dos::changeDirectory("\\RUZUVI"); });            // 3
   verdictLine = readScanVerdict(run, "zebvscn.1");                // 4
-  run.step([&] { infected = possiblyInfected(verdictLine); });    // 5
+  // A report that could not be read, or holds no line, shows nothing was
+  // looked at: the archive counts as possibly infected, never as clean.
+  run.step([&] { infected = verdictLine.empty() || possiblyInfected(verdictLine); });  // 5
   if (infected) {
     run.step([&] { moveTo(11, 1); });  // 6
     run.step([&] {

@@ -158,11 +158,14 @@ TEST_F(ScanStageTest, ACleanArchiveLeavesNoTrace) {
             (std::vector<std::string>{std::string(kScanCommand), "del zebvscn.1 > nul"}));
 }
 
-TEST_F(ScanStageTest, NoReportCountsAsClean) {
+TEST_F(ScanStageTest, NoReportCountsAsPossiblyInfected) {
   testing::FakeScanner scanner(std::nullopt);
   scanWorkDirectory(stage().run());
-  EXPECT_EQ(stage().log(), trapLine(53) + trapLine(52));
-  EXPECT_EQ(stage().state().movedCount, 4);
+  EXPECT_EQ(stage().log(), trapLine(53) + trapLine(52) +
+                               "-->ZEBScan detected a possible virus in A.ZIP\r\n" + trapLine(53) +
+                               trapLine(52));
+  EXPECT_EQ(stage().state().movedCount, 5);
+  EXPECT_FALSE(testing::hostExists(testing::driveRoot() + "/TARGET/A.ZIP"));
 }
 
 }  // namespace
