@@ -97,6 +97,15 @@ class ArchiveRunTest(DriveTest):
         self.assertEqual(os.listdir(self.path("QUAR")), ["my damaged;file.zip"])
         self.assertEqual(os.listdir(self.path("UP")), [])
 
+    def test_an_archive_the_scanner_could_not_look_at_is_never_called_clean(self):
+        self.make_zip("UP/GAMES.ZIP", [("readme.txt", b"clean")])
+        result = self.run_zebscan(env={"ZEBSCAN_SIGNATURES": self.path("no-such-database")})
+        self.assertEqual(result.status, 0)
+        self.assertEqual(os.listdir(self.path("QUAR")), ["GAMES.ZIP"])
+        log = self.log_lines()
+        self.assertIn("-->ZEBScan detected a possible virus in GAMES.ZIP", log)
+        self.assertIn("*** An error occured with the above file: 53 ", log)
+
     def test_the_pause_with_nobody_at_the_keyboard_goes_on(self):
         self.config(pause="Y")
         self.make_zip("UP/TESTVIR.ZIP", [("eicar.com", EICAR)])
