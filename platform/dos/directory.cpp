@@ -8,19 +8,12 @@
 #include <cerrno>
 #include <memory>
 
+#include "ascii_case.h"
 #include "dos_error.h"
 #include "path_resolver.h"
 
 namespace dos {
 namespace {
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string folded(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), upper);
-  return out;
-}
 
 bool lstatPath(const std::string& path, struct stat& st) { return lstat(path.c_str(), &st) == 0; }
 
@@ -31,7 +24,8 @@ bool wildcardMatch(std::string_view name, std::string_view pattern) {
     if (p < pattern.size() && pattern[p] == '*') {
       starP = p++;
       starN = n;
-    } else if (p < pattern.size() && (pattern[p] == '?' || upper(pattern[p]) == upper(name[n]))) {
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || asciiUpper(pattern[p]) == asciiUpper(name[n]))) {
       ++n;
       ++p;
     } else if (starP != std::string_view::npos) {
@@ -110,7 +104,7 @@ std::vector<DirEntry> listHostDirectory(const std::string& hostDir) {
     entries.push_back(std::move(e));
   }
   std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) {
-    std::string fa = folded(a.name), fb = folded(b.name);
+    std::string fa = asciiUpper(a.name), fb = asciiUpper(b.name);
     return fa != fb ? fa < fb : a.name < b.name;
   });
   return entries;

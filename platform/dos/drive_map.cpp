@@ -4,14 +4,13 @@
 #include <climits>
 #include <cstdlib>
 
+#include "ascii_case.h"
 #include "dos_error.h"
 
 namespace dos {
 namespace {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Applies the components of `rest` to `parts`: "." stays, ".." goes up
 // but never above the root.
@@ -65,11 +64,11 @@ const DriveMap& DriveMap::instance() {
 void DriveMap::setRoot(char drive, std::string hostDir) {
   std::string root = canonical(hostDir);
   while (root.size() > 1 && root.back() == '/') root.pop_back();
-  roots_[upper(drive) - 'A'] = root;
+  roots_[asciiUpper(drive) - 'A'] = root;
 }
 
 std::optional<std::string> DriveMap::hostRoot(char drive) const {
-  char letter = upper(drive);
+  char letter = asciiUpper(drive);
   if (letter < 'A' || letter > 'Z' || roots_[letter - 'A'].empty()) return std::nullopt;
   return roots_[letter - 'A'];
 }
@@ -107,7 +106,7 @@ DosPath DriveMap::absolute(std::string_view dosPath) const {
   DosPath current = currentDirectory();
   DosPath out = current;
   if (dosPath.size() >= 2 && dosPath[1] == ':') {
-    out.drive = upper(dosPath[0]);
+    out.drive = asciiUpper(dosPath[0]);
     if (out.drive != current.drive) out.parts.clear();
     dosPath.remove_prefix(2);
   }

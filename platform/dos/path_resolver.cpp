@@ -5,20 +5,11 @@
 
 #include <memory>
 
+#include "ascii_case.h"
 #include "dos_error.h"
 
 namespace dos {
 namespace {
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
-}
 
 std::string join(const std::string& dir, const std::string& name) {
   return dir == "/" ? "/" + name : dir + "/" + name;
@@ -34,7 +25,7 @@ std::optional<std::string> matchEntry(const std::string& dir, const std::string&
   std::optional<std::string> found;
   while (dirent* entry = readdir(handle.get())) {
     std::string_view name = entry->d_name;
-    if (sameIgnoringCase(name, part) && (!found || name < *found)) found = std::string(name);
+    if (equalIgnoringCase(name, part) && (!found || name < *found)) found = std::string(name);
   }
   return found;
 }
@@ -43,7 +34,7 @@ std::optional<std::string> matchEntry(const std::string& dir, const std::string&
 
 bool isNullDevice(std::string_view lastPart) {
   std::string_view stem = lastPart.substr(0, lastPart.find('.'));
-  return sameIgnoringCase(stem, "NUL");
+  return equalIgnoringCase(stem, "NUL");
 }
 
 std::string lastComponent(std::string_view dosPath) {

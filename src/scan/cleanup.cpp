@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "dos/ascii_case.h"
 #include "dos/directory.h"
 #include "run/field_read.h"
 #include "run/screen.h"
@@ -11,13 +12,6 @@
 
 namespace zebscan {
 namespace {
-
-std::string upperCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 // One pass over a working list: each field read, when it lies below
 // `area`, is handed to `act`.
@@ -39,7 +33,7 @@ void actOnListedPaths(Run& run, const std::string& listName, std::string_view ar
 
 bool listFilePresent(const std::string& pattern, const std::string& expected) {
   std::optional<std::string> first = dos::findFirstNormalFile(pattern);
-  return first && upperCase(*first) == expected;
+  return first && dos::asciiUpper(*first) == expected;
 }
 
 void deleteListedFiles(Run& run, const std::string& listName, std::string_view area) {

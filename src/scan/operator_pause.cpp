@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "dos/ascii_case.h"
 #include "run/screen.h"
 
 namespace zebscan {
@@ -14,7 +15,6 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isOctalDigit(char c) { return c >= '0' && c <= '7'; }
 bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Whether `text` is "&H" and hexadecimal digits, or "&O" or "&" and octal
 // digits.
@@ -22,10 +22,10 @@ bool isRadixNumber(std::string_view text) {
   if (text.empty() || text[0] != '&') return false;
   text.remove_prefix(1);
   bool (*digit)(char) = isOctalDigit;
-  if (!text.empty() && upper(text[0]) == 'H') {
+  if (!text.empty() && dos::asciiUpper(text[0]) == 'H') {
     digit = isHexDigit;
     text.remove_prefix(1);
-  } else if (!text.empty() && upper(text[0]) == 'O') {
+  } else if (!text.empty() && dos::asciiUpper(text[0]) == 'O') {
     text.remove_prefix(1);
   }
   if (text.empty()) return false;
@@ -57,7 +57,7 @@ bool isDecimalNumber(std::string_view text, double& value) {
     mantissa += digits();
   }
   if (mantissa == 0) return false;
-  if (at < text.size() && (upper(text[at]) == 'E' || upper(text[at]) == 'D')) {
+  if (at < text.size() && (dos::asciiUpper(text[at]) == 'E' || dos::asciiUpper(text[at]) == 'D')) {
     plain += 'E';
     ++at;
     sign();

@@ -1,27 +1,19 @@
 #include "scan/path_confinement.h"
 
+#include "dos/ascii_case.h"
 #include "dos/dos_error.h"
 
 namespace zebscan {
 namespace {
 
-char folded(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (folded(a[i]) != folded(b[i])) return false;
-  }
-  return true;
-}
-
 // Whether the first components of `path` are those of `area`.
 bool startsWith(const dos::DosPath& path, const dos::DosPath& area) {
-  if (folded(path.drive) != folded(area.drive) || path.parts.size() < area.parts.size()) {
+  if (dos::asciiUpper(path.drive) != dos::asciiUpper(area.drive) ||
+      path.parts.size() < area.parts.size()) {
     return false;
   }
   for (std::size_t i = 0; i < area.parts.size(); ++i) {
-    if (!sameName(path.parts[i], area.parts[i])) return false;
+    if (!dos::equalIgnoringCase(path.parts[i], area.parts[i])) return false;
   }
   return true;
 }
