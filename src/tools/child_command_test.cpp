@@ -14,16 +14,11 @@ TEST(QuotedTest, SpecialCharactersMakeOneLiteralArgument) {
     const char* value;
     const char* expected;
   } cases[] = {
-      {"C:\\UPLOADS", "C:\\UPLOADS"},
-      {"", ""},
-      {"GAMES.ZIP", "GAMES.ZIP"},
-      {"MY FILES", "\"MY FILES\""},
-      {"a,b.zip", "\"a,b.zip\""},
-      {"x&y;z", "\"x&y;z\""},
-      {"> out", "\"> out\""},
-      {"say \"hi\".zip", "\"say \"\"hi\"\".zip\""},
-      {"*.zip", "\"*.zip\""},
-      {"C:/up", "\"C:/up\""},
+      {"C:\\UPLOADS", "C:\\UPLOADS"}, {"", ""},
+      {"GAMES.ZIP", "GAMES.ZIP"},     {"MY FILES", "\"MY FILES\""},
+      {"a,b.zip", "\"a,b.zip\""},     {"x&y;z", "\"x&y;z\""},
+      {"> out", "\"> out\""},         {"say \"hi\".zip", "\"say \"\"hi\"\".zip\""},
+      {"*.zip", "\"*.zip\""},         {"C:/up", "\"C:/up\""},
   };
   for (const Case& c : cases) EXPECT_EQ(quoted(c.value), c.expected) << c.value;
 }
