@@ -122,7 +122,7 @@ int testArchive(const ArchiveArgument& archive, const ExtractionLimits& limits, 
     out.line("No problems found: " + std::to_string(tested) + " entries tested.");
     return 0;
   }
-  out.line(std::to_string(problems.size()) + " problems found.");
+  out.line("Problems found: " + std::to_string(problems.size()) + ".");
   const bool errors = std::any_of(problems.begin(), problems.end(),
                                   [](const Problem& p) { return p.severity == Severity::kError; });
   return errors ? 2 : 1;

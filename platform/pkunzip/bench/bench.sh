@@ -1,0 +1,104 @@
+#!/bin/sh
+# Throughput, memory and start-up of pkunzip against Info-ZIP unzip and 7z.
+#
+# Usage: bench.sh PKUNZIP [WORKDIR]
+#   PKUNZIP  a Release build of the program (the sanitizer build is slow)
+#   WORKDIR  where the large archives go (default /tmp/pkunzip-bench); never
+#            inside the repository
+#
+# Makes, once, mixed.zip (about 300 MB of libraries, headers, documents and
+# programs from /usr, deflated by Info-ZIP zip), big.zip (one entry of
+# 1 GiB) and tiny.zip, then runs hyperfine and /usr/bin/time. Figures are
+# recorded in docs/pkunzip.md.
+set -eu
+PK=$(realpath "$1")
+WORK=${2:-/tmp/pkunzip-bench}
+mkdir -p "$WORK"
+cd "$WORK"
+
+if [ ! -f mixed.zip ]; then
+  rm -rf tree && mkdir tree
+  # Round robin over headers, documents, programs and libraries until
+  # 300 MB, so the archive mixes text and binaries.
+  python3 - <<'PY'
+import os, shutil
+roots = ["/usr/include", "/usr/share", "/usr/bin", "/usr/lib/x86_64-linux-gnu"]
+walks = [(r, (os.path.join(d, f) for d, _, fs in os.walk(r) for f in sorted(fs))) for r in roots]
+total, budget = 0, 300 * 1000 * 1000
+while total < budget and walks:
+    for root, walk in list(walks):
+        for src in walk:
+            if os.path.isfile(src) and not os.path.islink(src) and os.path.getsize(src) < 20_000_000:
+                break
+        else:
+            walks.remove((root, walk))
+            continue
+        dst = os.path.join("tree", os.path.relpath(src, "/usr"))
+        os.makedirs(os.path.dirname(dst), exist_ok=True)
+        shutil.copyfile(src, dst)
+        total += os.path.getsize(src)
+PY
+  (cd tree && zip -q -r ../mixed.zip .)
+  rm -rf tree
+fi
+if [ ! -f big.zip ]; then
+  # One entry of 1 GiB: the mixed archive's bytes repeated, so that it
+  # compresses like real data.
+  rm -f big.bin
+  while [ "$(stat -c %s big.bin 2>/dev/null || echo 0)" -lt 1073741824 ]; do
+    cat mixed.zip >> big.bin
+  done
+  truncate -s 1073741824 big.bin
+  zip -q -1 big.zip big.bin
+  rm -f big.bin
+fi
+[ -f tiny.zip ] || (echo tiny > tiny.txt && zip -q tiny.zip tiny.txt && rm tiny.txt)
+
+BYTES=$(unzip -l mixed.zip | tail -1 | awk '{print $1}')
+echo "mixed.zip: $(stat -c %s mixed.zip) bytes, $BYTES bytes uncompressed, \
+$(unzip -l mixed.zip | tail -1 | awk '{print $2}') entries"
+
+echo "== single-core zlib inflate limit (python zlib over the raw streams) =="
+python3 - mixed.zip <<'PY'
+import sys, time, zipfile, zlib
+z = zipfile.ZipFile(sys.argv[1])
+raw, total = [], 0
+with open(sys.argv[1], "rb") as f:
+    for i in z.infolist():
+        if i.compress_type != 8:
+            continue
+        f.seek(i.header_offset + 26)
+        n, e = int.from_bytes(f.read(2), "little"), int.from_bytes(f.read(2), "little")
+        f.seek(i.header_offset + 30 + n + e)
+        raw.append(f.read(i.compress_size))
+        total += i.file_size
+t = time.perf_counter()
+for r in raw:
+    zlib.decompress(r, -15)
+dt = time.perf_counter() - t
+print(f"inflate: {total / dt / 1e6:.0f} MB/s ({total} bytes in {dt:.3f} s)")
+PY
+
+echo "== test =="
+hyperfine -w 1 -r 5 -N --export-markdown test.md \
+  "unzip -tqq mixed.zip" "7z t mixed.zip" \
+  "env ZEBSCAN_PKUNZIP_THREADS=1 $PK -t mixed.zip" "$PK -t mixed.zip"
+
+echo "== extraction =="
+hyperfine -w 1 -r 5 --export-markdown extract.md \
+  --prepare "rm -rf out && mkdir out" \
+  "cd out && unzip -oqq ../mixed.zip" \
+  "cd out && env ZEBSCAN_PKUNZIP_THREADS=1 $PK -d -o -jhsr ../mixed.zip > /dev/null" \
+  "cd out && $PK -d -o -jhsr ../mixed.zip > /dev/null"
+rm -rf out
+
+echo "== peak memory, one 1 GiB entry =="
+/usr/bin/time -f "test: %M KB max resident, %e s" "$PK" -t big.zip > /dev/null
+rm -rf out && mkdir out
+(cd out && /usr/bin/time -f "extraction: %M KB max resident, %e s" "$PK" -d -o -jhsr ../big.zip \
+  > /dev/null)
+rm -rf out
+
+echo "== start-up on a tiny archive =="
+hyperfine -w 20 -N -r 300 "$PK -t tiny.zip" "$PK -vr tiny.zip"
+echo "uncompressed bytes of mixed.zip: $BYTES (divide by the mean times above for MB/s)"
