@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "dos/directory.h"
 #include "dos/dos_error.h"
 #include "engine_choice.h"
 #include "file_check.h"
@@ -24,7 +25,7 @@ namespace {
 constexpr int kClean = 0, kPossiblyInfected = 1, kNoReport = 2;
 
 int noReport(const std::string& why) {
-  std::printf("scan: %s\nNo report written.\n", why.c_str());
+  std::printf("scan: %s\r\nNo report written.\r\n", why.c_str());
   return kNoReport;
 }
 
@@ -61,9 +62,14 @@ int run(const scan::ScanCommand& command) {
     try {
       scan::writeReport(command.reportPath, report);
     } catch (const dos::DosError& e) {
+      // A report cut short (disk full) is not left behind to be read.
+      try {
+        dos::deleteFile(command.reportPath);
+      } catch (const dos::DosError&) {
+      }
       return noReport("cannot write the report " + command.reportPath + ": " + dosFailure(e));
     }
-    std::printf("%zu files scanned, %zu possibly infected. Report in %s\n", result.scanned,
+    std::printf("%zu files scanned, %zu possibly infected. Report in %s\r\n", result.scanned,
                 result.findings.size(), command.reportPath.c_str());
   }
   return result.findings.empty() ? kClean : kPossiblyInfected;
@@ -76,7 +82,7 @@ int main(int argc, char** argv) {
   try {
     command = scan::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const scan::UsageError& e) {
-    std::printf("scan: %s\n%s\n", e.what(), scan::kUsage);
+    std::printf("scan: %s\r\n%s\r\n", e.what(), scan::kUsage);
     return kNoReport;
   }
   try {

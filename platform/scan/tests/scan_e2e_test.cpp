@@ -255,9 +255,12 @@ TEST(ScanE2E, NoReportWhenTheScanCannotBeDone) {
       {"unmapped drive", {"Q:\\*.*", "/report", "\\ruzuvi\\zebvscn.1"}},
       {"report directory missing", {"\\ruzuvi\\tempdir\\*.*", "/report", "\\nodir\\zebvscn.1"}},
       {"unknown switch", {"\\ruzuvi\\tempdir\\*.*", "/all", "/report", "\\ruzuvi\\zebvscn.1"}},
+      {"disk full", {"\\ruzuvi\\tempdir\\*.*", "/report", "F:\\full"}},  // F: is /dev
   };
+  Environment env = kBundled;
+  env.push_back({"ZEBSCAN_DRIVE_F", "/dev"});
   for (const auto& c : cases) {
-    const ScanRun run = runScan(drive, c.args, kBundled);
+    const ScanRun run = runScan(drive, c.args, env);
     EXPECT_EQ(run.status, 2) << c.what << ": " << run.output;
     EXPECT_FALSE(drive.hasReport()) << c.what;
     EXPECT_FALSE(fs::exists(drive.root() + "/nodir")) << c.what;
