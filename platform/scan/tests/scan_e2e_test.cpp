@@ -4,12 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
-#include "fake_clamd.h"
+#include "report_checks.h"
 #include "scan_drive.h"
 
 namespace scan_test {
@@ -17,52 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kMarker[] = "Possibly Infected:";
 constexpr char kSignature[] = "ZEBScan.Test.EICAR.UNOFFICIAL";
-const std::string kWork = "C:\\ruzuvi\\tempdir\\";
-
-// What the system relies on, checked on every report: CR LF line ends,
-// no comma, and one marker line whose last seven characters hold the
-// count between blanks. Returns the count field.
-std::string checkReportForm(const std::string& report) {
-  EXPECT_EQ(report.find(','), std::string::npos) << report;
-  EXPECT_GE(report.size(), 2u);
-  EXPECT_EQ(report.substr(report.size() - 2), "\r\n");
-  for (std::size_t i = 0; i < report.size(); ++i) {
-    if (report[i] == '\n') {
-      EXPECT_TRUE(i > 0 && report[i - 1] == '\r') << "LF alone at " << i;
-    }
-    if (report[i] == '\r') {
-      EXPECT_TRUE(i + 1 < report.size() && report[i + 1] == '\n') << "CR alone at " << i;
-    }
-  }
-  std::string field;
-  int markers = 0;
-  for (const std::string& line : reportLines(report)) {
-    if (line.find(kMarker) == std::string::npos) continue;
-    ++markers;
-    field = line.size() >= 7 ? line.substr(line.size() - 7) : line;
-  }
-  EXPECT_EQ(markers, 1) << report;
-  return field;
-}
-
-// The findings block: the lines between the first blank line and the next.
-std::vector<std::string> findings(const std::string& report) {
-  std::vector<std::string> lines = reportLines(report), block;
-  auto it = std::find(lines.begin(), lines.end(), "");
-  for (++it; it < lines.end() && !it->empty(); ++it) block.push_back(*it);
-  return block;
-}
-
-std::string lineStartingWith(const std::string& report, const std::string& start) {
-  for (const std::string& line : reportLines(report)) {
-    if (line.rfind(start, 0) == 0) return line;
-  }
-  return "";
-}
-
-void makeFifo(const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path; }
 
 void makeLink(const std::string& target, const std::string& path) {
   ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0) << path;
@@ -264,52 +218,6 @@ TEST(ScanE2E, NoReportWhenTheScanCannotBeDone) {
     EXPECT_EQ(run.status, 2) << c.what << ": " << run.output;
     EXPECT_FALSE(drive.hasReport()) << c.what;
     EXPECT_FALSE(fs::exists(drive.root() + "/nodir")) << c.what;
-  }
-}
-
-TEST(ScanE2E, AsksClamdWhenItIsNamed) {
-  ScanDrive drive;
-  drive.writeWorkFile("clean.txt", "hello\r\n");
-  drive.writeWorkFile("eicar.com", kEicar);
-  drive.writeWorkFile("odd.dat", std::string("x ") + kFakeClamdErrorText);
-  drive.writeWorkFile("sub/deep,1.com", std::string(200000, 'a') + kEicar);  // several chunks
-  makeFifo(drive.workDir() + "/pipe");
-  const std::string socketPath = drive.root() + "/clamd.sock";
-  FakeClamd clamd(socketPath);
-  // ZEBSCAN_SIGNATURES is ignored when clamd is named.
-  const ScanRun run = runScan(drive, systemCommandLine(),
-                              {{"ZEBSCAN_CLAMD", socketPath}, {"ZEBSCAN_SIGNATURES", "/nothing"}});
-  EXPECT_EQ(run.status, 1) << run.output;
-  const std::string report = drive.report();
-  EXPECT_EQ(checkReportForm(report), "      4");
-  const std::vector<std::string> expected = {
-      kWork + "eicar.com  FOUND Fake.EICAR",
-      kWork + "odd.dat  NOT EXAMINED clamd: Can't scan this ERROR",
-      kWork + "pipe  NOT EXAMINED a named pipe",
-      kWork + "sub\\deep_1.com  FOUND Fake.EICAR",
-  };
-  EXPECT_EQ(findings(report), expected) << report;
-  EXPECT_EQ(lineStartingWith(report, "Engine:"),
-            "Engine: ClamAV 0.0.0/fake (clamd at " + socketPath + ")");
-  EXPECT_EQ(clamd.streamsScanned(), 4);  // the regular files, each once
-}
-
-TEST(ScanE2E, NoReportWhenClamdCannotBeUsed) {
-  ScanDrive drive;
-  drive.writeWorkFile("eicar.com", kEicar);
-  const struct {
-    const char* value;
-    const char* why;
-  } cases[] = {
-      {"/nonexistent/clamd.sock", "cannot reach clamd at /nonexistent/clamd.sock"},
-      {"192.0.2.1:3310", "not a loopback address"},
-      {"clamd", "neither a socket path nor HOST:PORT"},
-  };
-  for (const auto& c : cases) {
-    const ScanRun run = runScan(drive, systemCommandLine(), {{"ZEBSCAN_CLAMD", c.value}});
-    EXPECT_EQ(run.status, 2) << c.value;
-    EXPECT_FALSE(drive.hasReport()) << c.value;
-    EXPECT_NE(run.output.find(c.why), std::string::npos) << c.value << ": " << run.output;
   }
 }
 
