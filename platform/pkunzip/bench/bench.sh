@@ -2,6 +2,8 @@
 # Throughput, memory and start-up of pkunzip against Info-ZIP unzip and 7z.
 #
 # Usage: bench.sh PKUNZIP [WORKDIR]
+# (pkunzip runs with -i: its exit status says whether it found problems,
+# and mixed.zip has names that the 8-character rule maps together.)
 #   PKUNZIP  a Release build of the program (the sanitizer build is slow)
 #   WORKDIR  where the large archives go (default /tmp/pkunzip-bench); never
 #            inside the repository
@@ -80,12 +82,12 @@ print(f"inflate: {total / dt / 1e6:.0f} MB/s ({total} bytes in {dt:.3f} s)")
 PY
 
 echo "== test =="
-hyperfine -w 1 -r 5 -N --export-markdown test.md \
+hyperfine -i -w 1 -r 5 -N --export-markdown test.md \
   "unzip -tqq mixed.zip" "7z t mixed.zip" \
   "env ZEBSCAN_PKUNZIP_THREADS=1 $PK -t mixed.zip" "$PK -t mixed.zip"
 
 echo "== extraction =="
-hyperfine -w 1 -r 5 --export-markdown extract.md \
+hyperfine -i -w 1 -r 5 --export-markdown extract.md \
   --prepare "rm -rf out && mkdir out" \
   "cd out && unzip -oqq ../mixed.zip" \
   "cd out && env ZEBSCAN_PKUNZIP_THREADS=1 $PK -d -o -jhsr ../mixed.zip > /dev/null" \
@@ -100,5 +102,5 @@ rm -rf out && mkdir out
 rm -rf out
 
 echo "== start-up on a tiny archive =="
-hyperfine -w 20 -N -r 300 "$PK -t tiny.zip" "$PK -vr tiny.zip"
+hyperfine -i -w 20 -N -r 300 "$PK -t tiny.zip" "$PK -vr tiny.zip"
 echo "uncompressed bytes of mixed.zip: $BYTES (divide by the mean times above for MB/s)"
