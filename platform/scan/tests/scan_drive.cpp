@@ -59,7 +59,7 @@ std::string bundledSignatures() { return std::string(ZEBSCAN_TOOL_DIR) + "/signa
 ScanRun runScan(const ScanDrive& drive, const std::vector<std::string>& args,
                 const Environment& env, bool withoutFileAccessOverride) {
   std::vector<std::string> argv;
-  if (withoutFileAccessOverride) {
+  if (withoutFileAccessOverride && geteuid() == 0) {
     argv = {"/usr/bin/setpriv", "--bounding-set", "-dac_override,-dac_read_search", "--"};
   }
   argv.push_back(std::string(ZEBSCAN_TOOL_DIR) + "/scan");

@@ -51,9 +51,9 @@ std::vector<std::string> systemCommandLine();
 
 // Runs the built scanner with `args` in the drive's home directory, the
 // environment cleared of ZEBSCAN_* except ZEBSCAN_DRIVE_C (the drive)
-// plus `env`. With `withoutFileAccessOverride` it runs without the
-// capabilities that let root read any file (through setpriv), so that a
-// file with mode 000 cannot be read even in a root test run.
+// plus `env`. With `withoutFileAccessOverride` a root test run starts it
+// without the capabilities that let root read any file (through setpriv),
+// so that a file with mode 000 cannot be read.
 ScanRun runScan(const ScanDrive& drive, const std::vector<std::string>& args,
                 const Environment& env = {}, bool withoutFileAccessOverride = false);
 

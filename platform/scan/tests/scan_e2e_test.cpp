@@ -131,8 +131,9 @@ TEST(ScanE2E, DefaultSignaturesKnowTheEicarFile) {
 }
 
 TEST(ScanE2E, UnreadableFilesAndDirectoriesCountAsPossiblyInfected) {
-  if (geteuid() == 0 && access("/usr/bin/setpriv", X_OK) != 0) {
-    GTEST_SKIP() << "running as root without setpriv: every file is readable";
+  if (geteuid() == 0 && std::system("/usr/bin/setpriv --bounding-set -dac_override,"
+                                    "-dac_read_search -- true 2>/dev/null") != 0) {
+    GTEST_SKIP() << "root cannot give up its file-access override here: every file is readable";
   }
   ScanDrive drive;
   drive.writeWorkFile("locked.dat", "harmless");
