@@ -33,7 +33,18 @@ std::string dosFailure(const dos::DosError& e) {
   return dos::errorMessage(e.code()) + " (error " + std::to_string(e.code()) + ")";
 }
 
+// Removes an earlier report first, so that a scan that cannot be done
+// never leaves an old verdict behind to be read as this one's.
+void removeEarlierReport(const std::string& reportPath) {
+  if (reportPath.empty()) return;
+  try {
+    dos::deleteFile(reportPath);
+  } catch (const dos::DosError&) {
+  }
+}
+
 int run(const scan::ScanCommand& command) {
+  removeEarlierReport(command.reportPath);
   std::unique_ptr<scan::ScanEngine> engine;
   try {
     engine = scan::startEngine();
@@ -63,10 +74,7 @@ int run(const scan::ScanCommand& command) {
       scan::writeReport(command.reportPath, report);
     } catch (const dos::DosError& e) {
       // A report cut short (disk full) is not left behind to be read.
-      try {
-        dos::deleteFile(command.reportPath);
-      } catch (const dos::DosError&) {
-      }
+      removeEarlierReport(command.reportPath);
       return noReport("cannot write the report " + command.reportPath + ": " + dosFailure(e));
     }
     std::printf("%zu files scanned, %zu possibly infected. Report in %s\r\n", result.scanned,

@@ -191,6 +191,8 @@ TEST(ScanE2E, NoReportWhenTheSignaturesCannotLoad) {
       {"malformed", drive.root() + "/bad.ndb"},
   };
   for (const auto& c : cases) {
+    // An earlier archive's report must not pass for this scan's.
+    std::ofstream(drive.home() + "/zebvscn.1") << "Files Possibly Infected:      0\r\n";
     const ScanRun run = runScan(drive, systemCommandLine(), {{"ZEBSCAN_SIGNATURES", c.signatures}});
     EXPECT_EQ(run.status, 2) << c.what;
     EXPECT_FALSE(drive.hasReport()) << c.what;
