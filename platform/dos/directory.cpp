@@ -83,6 +83,19 @@ void deleteFile(std::string_view dosPath) {
   if (unlink(host.path.c_str()) != 0) throwHostError(errno, HostOp::kDelete);
 }
 
+void renameFile(std::string_view fromDosPath, std::string_view toDosPath) {
+  HostPath from = resolvePath(fromDosPath);
+  HostPath to = resolvePath(toDosPath);
+  struct stat st;
+  if (!from.exists || !lstatPath(from.path, st) || !S_ISREG(st.st_mode)) {
+    throw DosError(kFileNotFound);
+  }
+  if (to.exists) throw DosError(kPathFileAccessError);
+  // link() then unlink() never replaces a file that appeared meanwhile.
+  if (link(from.path.c_str(), to.path.c_str()) != 0) throwHostError(errno, HostOp::kOpen);
+  if (unlink(from.path.c_str()) != 0) throwHostError(errno, HostOp::kDelete);
+}
+
 std::vector<DirEntry> listHostDirectory(const std::string& hostDir) {
   std::unique_ptr<DIR, int (*)(DIR*)> handle(opendir(hostDir.c_str()), closedir);
   if (!handle) throwHostError(errno, HostOp::kChangeDir);

@@ -29,6 +29,11 @@ void removeDirectory(std::string_view dosPath);
 // cannot be deleted (read-only by the mode bits, also as root).
 void deleteFile(std::string_view dosPath);
 
+// Renames a normal file; `toDosPath` must not exist. Raises 53 when the
+// file is missing, 75 when the new name exists or access is refused, 76
+// when a directory along either path is missing.
+void renameFile(std::string_view fromDosPath, std::string_view toDosPath);
+
 // One directory entry with its DOS attributes.
 struct DirEntry {
   std::string name;  // host name

@@ -84,6 +84,17 @@ TEST_F(DirectoryTest, MakeChangeAndRemoveADirectory) {
   EXPECT_FALSE(fs::exists(dir_ + "/TempDir"));
 }
 
+TEST_F(DirectoryTest, RenameNeverReplacesAnExistingFile) {
+  renameFile("PLAIN.TXT", "moved.txt");
+  EXPECT_TRUE(fs::exists(dir_ + "/moved.txt"));
+  EXPECT_FALSE(fs::exists(dir_ + "/plain.txt"));
+  EXPECT_EQ(errorOf([] { renameFile("moved.txt", "readonly.txt"); }), kPathFileAccessError);
+  EXPECT_EQ(errorOf([] { renameFile("missing.txt", "x.txt"); }), kFileNotFound);
+  EXPECT_EQ(errorOf([] { renameFile("full", "x"); }), kFileNotFound);
+  EXPECT_EQ(errorOf([] { renameFile("moved.txt", "nodir\\x.txt"); }), kPathNotFound);
+  EXPECT_TRUE(fs::exists(dir_ + "/moved.txt"));
+}
+
 TEST(PatternTest, MatchesDosWildcards) {
   struct Case {
     const char* name;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dos/directory.h"
+#include "dos/path_resolver.h"
 #include "run/screen.h"
 #include "tools/child_command.h"
 
@@ -28,18 +29,41 @@ bool copyArrived(const std::string& source, const std::string& copy) {
   }
 }
 
+bool exists(const std::string& dosPath) {
+  try {
+    return dos::resolvePath(dosPath).exists;
+  } catch (const dos::DosError&) {
+    return false;
+  }
+}
+
+// An earlier, different archive of the same name in quarantine is kept
+// under the first free name "NAME.1", "NAME.2", ... instead of being
+// replaced by the copy: no archive is ever lost.
+void keepEarlierQuarantined(const std::string& source, const std::string& copy) {
+  if (!exists(copy) || copyArrived(source, copy)) return;
+  for (int n = 1;; ++n) {
+    const std::string aside = copy + "." + std::to_string(n);
+    if (!exists(aside)) {
+      dos::renameFile(copy, aside);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 void quarantineArchive(Run& run, std::string_view separator) {
   RunState& s = run.state;
   const std::string archive = quoted(s.targetDir) + "\\" + quoted(s.archiveName);
+  const std::string source = s.targetDir + "\\" + s.archiveName;
+  const std::string copy = s.quarantineDir + "\\" + s.archiveName;
   run.step([&] {
+    keepEarlierQuarantined(source, copy);
     runChildCommand("copy " + archive + std::string(separator) + quoted(s.quarantineDir));
   });
   run.step([&] {
-    if (!copyArrived(s.targetDir + "\\" + s.archiveName, s.quarantineDir + "\\" + s.archiveName)) {
-      throw RunError(dos::kFileNotFound);
-    }
+    if (!copyArrived(source, copy)) throw RunError(dos::kFileNotFound);
     runChildCommand("del " + archive);
   });
   run.step([&] { s.movedCount += 1; });

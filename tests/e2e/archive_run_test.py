@@ -90,6 +90,21 @@ class ArchiveRunTest(DriveTest):
             "*** An error occured with the above file: 53 ",
         ])
 
+    def test_an_earlier_quarantined_archive_of_the_same_name_is_kept(self):
+        self.write("QUAR/BROKEN.ZIP", b"an earlier upload")
+        self.write("QUAR/BROKEN.ZIP.1", b"an even earlier upload")
+        self.write("UP/BROKEN.ZIP", damaged_zip())
+        self.run_zebscan()
+        self.assertEqual(self.read("QUAR/BROKEN.ZIP"), damaged_zip())
+        self.assertEqual(self.read("QUAR/BROKEN.ZIP.2"), b"an earlier upload")
+        self.assertEqual(self.read("QUAR/BROKEN.ZIP.1"), b"an even earlier upload")
+        self.assertEqual(os.listdir(self.path("UP")), [])
+        # The same archive once more replaces its identical copy.
+        self.write("UP/BROKEN.ZIP", damaged_zip())
+        self.run_zebscan()
+        self.assertEqual(sorted(os.listdir(self.path("QUAR"))),
+                         ["BROKEN.ZIP", "BROKEN.ZIP.1", "BROKEN.ZIP.2"])
+
     def test_an_archive_name_with_blanks_and_commas_is_one_literal_argument(self):
         self.write("UP/my damaged;file.zip", damaged_zip())
         result = self.run_zebscan()
