@@ -38,4 +38,14 @@ OpenArchiveFile::~OpenArchiveFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+ZipHandle openWithLibrary(const ArchiveArgument& argument, std::optional<Problem>& problem) {
+  std::string message;
+  ZipHandle zip = openZip(argument.hostPath, message);
+  if (!zip) {
+    problem = error(Code::kLibraryOpen, -1, argument.dosName,
+                    "the ZIP library cannot open the archive: " + message);
+  }
+  return zip;
+}
+
 }  // namespace pkunzip

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "report.h"
+#include "zip_archive.h"
 
 namespace pkunzip {
 
@@ -36,5 +37,9 @@ class OpenArchiveFile {
   uint64_t size_ = 0;
   std::optional<Problem> problem_;
 };
+
+// Opens `argument.hostPath` with the ZIP library. On failure the handle is
+// null and `problem` holds E19 with the library's message.
+ZipHandle openWithLibrary(const ArchiveArgument& argument, std::optional<Problem>& problem);
 
 }  // namespace pkunzip

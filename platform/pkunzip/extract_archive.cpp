@@ -74,15 +74,10 @@ int extractArchive(const ArchiveArgument& archive, const ExtractionLimits& limit
                    Output& out) {
   out.line("PKUNZIP (ZEBScan)  Extracting " + archive.dosName);
   OpenArchiveFile source(archive);
-  if (source.problem()) {
-    out.line(problemLine(*source.problem()));
-    return 2;
-  }
-  std::string message;
-  ZipHandle zip = openZip(archive.hostPath, message);
-  if (!zip) {
-    out.line(problemLine(error(Code::kLibraryOpen, -1, archive.dosName,
-                               "the ZIP library cannot open the archive: " + message)));
+  std::optional<Problem> openProblem = source.problem();
+  ZipHandle zip = openProblem ? nullptr : openWithLibrary(archive, openProblem);
+  if (openProblem) {
+    out.line(problemLine(*openProblem));
     return 2;
   }
   uint64_t unreadable = 0;

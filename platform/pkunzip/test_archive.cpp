@@ -82,11 +82,10 @@ std::vector<Problem> findProblems(const ArchiveArgument& archive, const Extracti
   }
   const std::vector<EntryPlan> plans = planEntries(facts, limits, problems);
 
-  std::string message;
-  ZipHandle zip = openZip(archive.hostPath, message);
+  std::optional<Problem> libraryProblem;
+  ZipHandle zip = openWithLibrary(archive, libraryProblem);
   if (!zip) {
-    problems.push_back(error(Code::kLibraryOpen, -1, archive.dosName,
-                             "the ZIP library cannot open the archive: " + message));
+    problems.push_back(*libraryProblem);
   } else {
     const std::vector<bool> matches =
         matchLibraryEntries(zip.get(), *layout, archive.dosName, problems);
