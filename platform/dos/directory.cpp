@@ -17,15 +17,21 @@ namespace {
 
 bool lstatPath(const std::string& path, struct stat& st) { return lstat(path.c_str(), &st) == 0; }
 
-bool wildcardMatch(std::string_view name, std::string_view pattern) {
+// Whether byte `i` of the pattern is the wildcard `c` (and not quoted).
+bool isWild(std::string_view pattern, const std::vector<bool>* literal, std::size_t i, char c) {
+  return pattern[i] == c && !(literal != nullptr && i < literal->size() && (*literal)[i]);
+}
+
+bool wildcardMatch(std::string_view name, std::string_view pattern,
+                   const std::vector<bool>* literal) {
   // Iterative glob match with one backtrack point for the last "*".
   std::size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
+    if (p < pattern.size() && isWild(pattern, literal, p, '*')) {
       starP = p++;
       starN = n;
-    } else if (p < pattern.size() &&
-               (pattern[p] == '?' || asciiUpper(pattern[p]) == asciiUpper(name[n]))) {
+    } else if (p < pattern.size() && (isWild(pattern, literal, p, '?') ||
+                                      asciiUpper(pattern[p]) == asciiUpper(name[n]))) {
       ++n;
       ++p;
     } else if (starP != std::string_view::npos) {
@@ -35,7 +41,7 @@ bool wildcardMatch(std::string_view name, std::string_view pattern) {
       return false;
     }
   }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
+  while (p < pattern.size() && isWild(pattern, literal, p, '*')) ++p;
   return p == pattern.size();
 }
 
@@ -123,12 +129,14 @@ std::vector<DirEntry> listHostDirectory(const std::string& hostDir) {
   return entries;
 }
 
-bool matchesPattern(std::string_view name, std::string_view pattern) {
-  if (wildcardMatch(name, pattern)) return true;
+bool matchesPattern(std::string_view name, std::string_view pattern,
+                    const std::vector<bool>* literal) {
+  if (wildcardMatch(name, pattern, literal)) return true;
   // "NAME.*" also matches NAME without any extension, as on DOS.
-  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+  const std::size_t length = pattern.size();
+  if (length >= 2 && pattern[length - 2] == '.' && isWild(pattern, literal, length - 1, '*') &&
       name.find('.') == std::string_view::npos) {
-    return wildcardMatch(name, pattern.substr(0, pattern.size() - 2));
+    return wildcardMatch(name, pattern.substr(0, length - 2), literal);
   }
   return false;
 }

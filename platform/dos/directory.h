@@ -54,7 +54,10 @@ std::vector<DirEntry> listHostDirectory(const std::string& hostDir);
 
 // DOS wildcard match, ASCII letter case ignored: "*" any run, "?" any one
 // character, a trailing ".*" also matches a name without an extension.
-bool matchesPattern(std::string_view name, std::string_view pattern);
+// Where `literal` is given, a byte i with literal[i] set (quoted text) is
+// an ordinary character even when it is "*" or "?".
+bool matchesPattern(std::string_view name, std::string_view pattern,
+                    const std::vector<bool>* literal = nullptr);
 
 // Name of the first normal file (in listing order) that matches the
 // pattern's last component in the directory the pattern names, or

@@ -1,20 +1,9 @@
 #include "builtins.h"
 
+#include "dos/ascii_case.h"
 #include "path_pattern.h"
 
 namespace zebcmd {
-
-namespace {
-
-bool sameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (foldCase(a[i]) != foldCase(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 Builtin findBuiltin(std::string_view commandWord) {
   struct Entry {
@@ -25,7 +14,7 @@ Builtin findBuiltin(std::string_view commandWord) {
       {"dir", runDir}, {"del", runDel}, {"erase", runDel}, {"copy", runCopy}, {"sort", runSort},
   };
   for (const Entry& entry : kBuiltins) {
-    if (sameWord(commandWord, entry.name)) return entry.run;
+    if (dos::equalIgnoringCase(commandWord, entry.name)) return entry.run;
   }
   return nullptr;
 }

@@ -1,40 +1,8 @@
 #include "path_pattern.h"
 
+#include "dos/directory.h"
+
 namespace zebcmd {
-
-namespace {
-
-bool isWild(const Word& pattern, std::size_t i, char wildcard) {
-  return pattern.text[i] == wildcard && !pattern.literal[i];
-}
-
-// Glob match of `name` against the first `length` bytes of `pattern`,
-// backtracking to the last "*" only (enough, since "*" matches any run).
-bool globMatch(std::string_view name, const Word& pattern, std::size_t length) {
-  std::size_t n = 0;
-  std::size_t p = 0;
-  std::size_t starP = std::string::npos;
-  std::size_t starN = 0;
-  while (n < name.size()) {
-    if (p < length && isWild(pattern, p, '*')) {
-      starP = p++;
-      starN = n;
-    } else if (p < length &&
-               (isWild(pattern, p, '?') || foldCase(pattern.text[p]) == foldCase(name[n]))) {
-      ++p;
-      ++n;
-    } else if (starP != std::string::npos) {
-      p = starP + 1;
-      n = ++starN;
-    } else {
-      return false;
-    }
-  }
-  while (p < length && isWild(pattern, p, '*')) ++p;
-  return p == length;
-}
-
-}  // namespace
 
 PathPattern splitPathPattern(const Word& argument) {
   const std::string& text = argument.text;
@@ -62,13 +30,7 @@ std::string directoryForResolve(const PathPattern& pattern) {
 }
 
 bool matchesName(std::string_view name, const Word& pattern) {
-  if (pattern.text.empty()) return true;
-  const std::size_t length = pattern.text.size();
-  if (globMatch(name, pattern, length)) return true;
-  const bool trailingDotStar =
-      length >= 2 && isWild(pattern, length - 1, '*') && pattern.text[length - 2] == '.';
-  return trailingDotStar && name.find('.') == std::string_view::npos &&
-         globMatch(name, pattern, length - 2);
+  return pattern.text.empty() || dos::matchesPattern(name, pattern.text, &pattern.literal);
 }
 
 std::string joinDosPath(std::string_view directory, std::string_view name) {

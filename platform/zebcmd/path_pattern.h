@@ -42,7 +42,4 @@ std::string joinDosPath(std::string_view directory, std::string_view name);
 // the list). Listings and wildcard deletes pass over other names.
 bool listableName(std::string_view name);
 
-// ASCII upper case of one byte.
-inline char foldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 }  // namespace zebcmd

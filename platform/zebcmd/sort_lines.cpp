@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "path_pattern.h"
+#include "dos/ascii_case.h"
 
 namespace zebcmd {
 
@@ -11,8 +11,8 @@ namespace {
 bool foldedLess(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < common; ++i) {
-    const auto x = static_cast<unsigned char>(foldCase(a[i]));
-    const auto y = static_cast<unsigned char>(foldCase(b[i]));
+    const auto x = static_cast<unsigned char>(dos::asciiUpper(a[i]));
+    const auto y = static_cast<unsigned char>(dos::asciiUpper(b[i]));
     if (x != y) return x < y;
   }
   return a.size() < b.size();
