@@ -8,7 +8,7 @@ import time
 import unittest
 import zipfile
 
-from drive import EICAR, ZEBSCAN, DriveTest
+from drive import ADDRESS, EICAR, ZEBSCAN, DriveTest
 
 TIME = r"\d\d:\d\d:\d\d"
 DATE = r"\d\d-\d\d-\d{4}"
@@ -104,6 +104,34 @@ class ArchiveRunTest(DriveTest):
         self.run_zebscan()
         self.assertEqual(sorted(os.listdir(self.path("QUAR"))),
                          ["BROKEN.ZIP", "BROKEN.ZIP.1", "BROKEN.ZIP.2"])
+
+    def test_a_leftover_work_directory_is_reported_for_each_archive_and_used(self):
+        self.write("RUZUVI/TEMPDIR/keep.txt", b"left behind")
+        os.chmod(self.path("RUZUVI/TEMPDIR/keep.txt"), 0o444)  # survives the cleanup
+        for name in ("A.ZIP", "B.ZIP"):
+            self.make_zip("UP/" + name, [("readme.txt", b"clean")])
+        result = self.run_zebscan()
+        self.assertEqual(result.status, 0)
+        log = self.log_lines()
+        self.assertEqual(log[2:6], [
+            "A.ZIP was found and listed",
+            "*** An error occured with the above file: 75 ",
+            "B.ZIP was found and listed",
+            "*** An error occured with the above file: 75 ",
+        ])
+        self.assertEqual(os.listdir(self.path("RUZUVI/TEMPDIR")), ["keep.txt"])
+        self.assertEqual(sorted(os.listdir(self.path("UP"))), ["A.ZIP", "B.ZIP"])
+
+    def test_a_run_log_that_cannot_be_written_is_fatal(self):
+        self.config(log="F:\\full")  # /dev/full: every write fails as on a full disk
+        self.make_zip("UP/A.ZIP", [("readme.txt", b"clean")])
+        result = self.run_zebscan(env={"ZEBSCAN_DRIVE_F": "/dev"})
+        self.assertEqual(result.status, 255)
+        self.assertEqual(result.row(7), "Reading Directory of C:\\UP")
+        # The header line fails, then the trap's own line: the report follows.
+        self.assertRegex(result.row(9), "^Bad file name or number" + ADDRESS.pattern)
+        self.assertEqual(os.listdir(self.path("UP")), ["A.ZIP"])
+        self.assertEqual(self.home_files(), ["ruzuvi.cfg"])
 
     def test_an_archive_name_with_blanks_and_commas_is_one_literal_argument(self):
         self.write("UP/my damaged;file.zip", damaged_zip())
