@@ -32,15 +32,15 @@ struct DirOptions {
 
 // "/a", "/a:d", "/a:-d", "/ad", "/a-d", letters d, h, r, s, each with an
 // optional "-"; the last /a of the line wins.
-void readAttributes(const Token& token, std::string_view spec, DirOptions& options) {
+void readAttributes(const Token& token, std::string_view letters, DirOptions& options) {
   options.attributes = true;
   options.directory = options.hidden = options.readOnly = options.system = Want::kAny;
-  if (!spec.empty() && spec.front() == ':') spec.remove_prefix(1);
-  for (std::size_t i = 0; i < spec.size(); ++i) {
-    const bool clear = spec[i] == '-';
-    if (clear && ++i == spec.size()) rejectSwitch(token);
+  if (!letters.empty() && letters.front() == ':') letters.remove_prefix(1);
+  for (std::size_t i = 0; i < letters.size(); ++i) {
+    const bool clear = letters[i] == '-';
+    if (clear && ++i == letters.size()) rejectSwitch(token);
     const Want want = clear ? Want::kClear : Want::kSet;
-    switch (spec[i]) {
+    switch (letters[i]) {
       case 'd':
         options.directory = want;
         break;
