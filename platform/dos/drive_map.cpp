@@ -61,7 +61,7 @@ const DriveMap& DriveMap::instance() {
   return map;
 }
 
-void DriveMap::setRoot(char drive, std::string hostDir) {
+void DriveMap::setRoot(char drive, const std::string& hostDir) {
   std::string root = canonical(hostDir);
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   roots_[asciiUpper(drive) - 'A'] = root;
