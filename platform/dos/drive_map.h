@@ -49,7 +49,8 @@ class DriveMap {
   // The DOS path of a host path that lies below a mapped root, if any.
   std::optional<DosPath> fromHost(const std::string& hostPath) const;
 
-  void setRoot(char drive, const std::string& hostDir);  // for tests
+  // Maps `drive` to `hostDir`, canonicalised.
+  void setRoot(char drive, const std::string& hostDir);
 
  private:
   std::string roots_[26];
