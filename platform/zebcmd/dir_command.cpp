@@ -175,9 +175,12 @@ int runDir(const Operands& operands) {
   requireArgumentCount(arguments, 0, 1);
 
   const std::optional<Start> start = findStart(arguments);
-  // A bare listing keeps its standard output for names only.
+  // A bare listing is read back name by name, and the system runs one over
+  // an empty work directory for every archive: it says nothing at all when
+  // nothing matches (the exit status tells), so that neither its output nor
+  // the operator's mail fills with "File not found".
   const auto notFound = [&] {
-    options.bare ? sayError("File not found") : say("File not found");
+    if (!options.bare) say("File not found");
     return kExitFailed;
   };
   if (!start) return notFound();

@@ -22,8 +22,6 @@ std::string padLeft(std::string text, std::size_t width) {
 
 void say(std::string_view line) { writeLine(stdout, line); }
 
-void sayError(std::string_view line) { writeLine(stderr, line); }
-
 std::string messageForCode(int code) {
   switch (code) {
     case dos::kFileNotFound:

@@ -14,8 +14,6 @@ namespace zebcmd {
 
 // Writes `line` and a line end to standard output.
 void say(std::string_view line);
-// Writes `line` and a line end to standard error.
-void sayError(std::string_view line);
 
 // The DOS message for a DOS error code: 53 "File not found", 75 "Access
 // denied", 76 "Path not found", 61 "Insufficient disk space", 70 "Sharing

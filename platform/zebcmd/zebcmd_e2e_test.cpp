@@ -72,7 +72,7 @@ TEST_F(Zebcmd, DirBareWithNoMatchWritesNoLine) {
        {R"(dir/b C:\EMPTY\*.zip > ruzuvi.ls0)", R"(dir/b C:\MISSING\*.zip > ruzuvi.ls0)"}) {
     RunResult result = drive.run(line);
     EXPECT_EQ(drive.read("RUZUVI/ruzuvi.ls0"), "") << line;
-    EXPECT_EQ(result.err, "File not found\r\n") << line;
+    EXPECT_EQ(result.err, "") << line;
     EXPECT_EQ(result.out, "") << line;
     EXPECT_NE(result.status, 0) << line;
   }
@@ -313,7 +313,8 @@ TEST_F(CleanupListing, SwitchesInAnyOrderCaseAndSpacing) {
   }
   RunResult missing = drive.run(R"(dir/b /a:-d /s \ruzuvi\gone\*.* > zeb1.lst)");
   EXPECT_EQ(drive.read("RUZUVI/zeb1.lst"), "");
-  EXPECT_EQ(missing.err, "File not found\r\n");
+  EXPECT_EQ(missing.err, "");
+  EXPECT_NE(missing.status, 0);
 }
 
 TEST_F(Zebcmd, NamesThatWouldReadAsAnotherPathAreNeverActedOn) {
