@@ -1,0 +1,14 @@
+# libFuzzer target for the ZIP checks: the layout reader, the structure
+# check and the whole test command. Configure with clang and
+# -DZEBSCAN_FUZZ=ON, make seeds with make_seeds.py, then run for instance
+#   pkunzip_fuzz -max_total_time=180 -max_len=4096 -dict=fuzz/zip.dict CORPUS_DIR SEED_DIR
+# (docs/pkunzip.md, Fuzzing). The library's sources are compiled into the
+# target itself so that libFuzzer's coverage instrumentation reaches them.
+get_target_property(PKUNZIP_FUZZ_SOURCES zebscan_pkunzip SOURCES)
+add_executable(pkunzip_fuzz ${CMAKE_CURRENT_LIST_DIR}/pkunzip_fuzz.cpp ${PKUNZIP_FUZZ_SOURCES})
+target_include_directories(pkunzip_fuzz PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_options(pkunzip_fuzz PRIVATE -fsanitize=fuzzer,address,undefined
+                       -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+target_link_options(pkunzip_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+target_link_libraries(pkunzip_fuzz PRIVATE PkgConfig::LIBZIP ZLIB::ZLIB Threads::Threads
+                      zebscan_options)
