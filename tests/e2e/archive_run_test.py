@@ -133,6 +133,51 @@ class ArchiveRunTest(DriveTest):
         self.assertEqual(os.listdir(self.path("UP")), ["A.ZIP"])
         self.assertEqual(self.home_files(), ["ruzuvi.cfg"])
 
+    def test_when_every_archive_is_damaged_the_missing_listing_names_the_last(self):
+        for name in ("A.ZIP", "B.ZIP"):
+            self.write("UP/" + name, damaged_zip())
+        result = self.run_zebscan()
+        self.assertEqual(result.status, 0)
+        self.assertEqual(result.row(22), " ** An Error Occured with  in B.ZIP : 53")
+        self.assertEqual(result.row(3)[60:], "  Bad Files: 2")
+        log = self.log_lines()
+        self.assertEqual(log[8], "*** An error occured with the above file: 53 ")
+        self.assertTrue(log[9].startswith("ZEBScan finished on "))
+
+    def test_twelve_archives_fill_the_panel_and_none_moved_leaves_bad_files_empty(self):
+        for i in range(12):
+            self.make_zip("UP/A%02d.ZIP" % i, [("readme.txt", b"clean")])
+        result = self.run_zebscan()
+        self.assertEqual(result.status, 0)
+        self.assertEqual(result.row(1)[60:], " Total ZIPs: 12")
+        self.assertEqual(result.row(2)[60:], "Doing File#: 12")
+        self.assertEqual(result.row(3)[60:], "  Bad Files:")
+        found = [line for line in self.log_lines() if line.endswith(" was found and listed")]
+        self.assertEqual(found, ["A%02d.ZIP was found and listed" % i for i in range(12)])
+
+    def test_a_quoted_target_directory_with_a_comma_and_blanks(self):
+        os.makedirs(self.path("MY UP,LOADS"))
+        self.write("RUZUVI/ruzuvi.cfg",
+                   b'"C:\\MY UP,LOADS"\r\nC:\\RUZUVI\\RUN.LOG\r\nC:\\QUAR\r\nN\r\n')
+        self.write("MY UP,LOADS/BROKEN.ZIP", damaged_zip())
+        self.make_zip("MY UP,LOADS/GOOD.ZIP", [("readme.txt", b"clean")])
+        result = self.run_zebscan()
+        self.assertEqual(result.status, 0)
+        self.assertEqual(result.row(7), "Reading Directory of C:\\MY UP,LOADS")
+        self.assertEqual(os.listdir(self.path("QUAR")), ["BROKEN.ZIP"])
+        self.assertEqual(os.listdir(self.path("MY UP,LOADS")), ["GOOD.ZIP"])
+        log = self.log_lines()
+        self.assertTrue(log[0].endswith(" on Target Directory C:\\MY UP,LOADS"), log[0])
+        self.assertFalse(any("error occured" in line for line in log), log)
+
+    def test_the_directory_pass_removes_empty_directories_below_home(self):
+        os.makedirs(self.path("RUZUVI/EMPTY/INNER"))
+        self.write("RUZUVI/KEPT/file.txt", b"kept")
+        self.make_zip("UP/A.ZIP", [("readme.txt", b"clean")])
+        self.run_zebscan()
+        self.assertFalse(os.path.exists(self.path("RUZUVI/EMPTY")))
+        self.assertEqual(self.read("RUZUVI/KEPT/file.txt"), b"kept")
+
     def test_an_archive_name_with_blanks_and_commas_is_one_literal_argument(self):
         self.write("UP/my damaged;file.zip", damaged_zip())
         result = self.run_zebscan()
