@@ -3,7 +3,7 @@
 # As root it runs apt-get; otherwise it prints the apt-get line to run.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+packages=(cmake ninja-build g++ pkg-config clang-format libgtest-dev libgmock-dev libbenchmark-dev
           libzip-dev zlib1g-dev libclamav-dev zip unzip p7zip-full python3 tmux hyperfine)
 
 missing=()
