@@ -75,7 +75,9 @@ std::string EntryPath::listedName() const {
 
 std::vector<std::string> EntryPath::extractedParts() const {
   std::vector<std::string> out = parts;
-  if (!isDirectory && !out.empty()) out.back() = shortenedLeaf(out.back());
+  if (!isDirectory && !out.empty()) {
+    out.back() = asideLeaf.empty() ? shortenedLeaf(out.back()) : asideLeaf;
+  }
   return out;
 }
 

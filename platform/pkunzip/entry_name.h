@@ -26,6 +26,9 @@ namespace pkunzip {
 struct EntryPath {
   std::vector<std::string> parts;  // mapped parts, the last one the file's own
   bool isDirectory = false;
+  // The last part as extracted when a later entry takes the shortened
+  // name (set by the entry plan); empty otherwise.
+  std::string asideLeaf;
 
   // No part left: a directory entry such as "/" or "../", which names the
   // current directory itself and is neither listed nor made.

@@ -23,12 +23,27 @@ bool creatable(const EntryPath& path) {
   return total <= kMaxPathBytes;
 }
 
-// Two entries on one path: a later file replaces an earlier one, and a
-// file cannot stand where a directory is needed.
+// A free name beside `plan`'s extracted one: "NAME.EXT.~1", "NAME.EXT.~2",
+// ... that no other entry is written under.
+void putAside(EntryPlan& plan, std::set<std::string>& taken) {
+  const std::string leaf = plan.path.extractedParts().back();
+  for (int n = 1;; ++n) {
+    plan.path.asideLeaf = leaf + ".~" + std::to_string(n);
+    if (taken.insert(plan.path.extractedName()).second) return;
+  }
+}
+
+// Two entries on one path. When two files meet (as two long names the
+// 8-character rule shortens alike), the later one takes the name, as a
+// replacing extraction has it, and the earlier one is written beside it
+// under a free name, so that the virus scan still sees every byte; the
+// cleanup removes it with everything else found in the work directory. A
+// file cannot stand where a directory is needed: that one is W05.
 void findCollisions(const std::vector<EntryFacts>& entries, std::vector<EntryPlan>& plans,
                     std::vector<Problem>& problems) {
   std::set<std::string> directories;
   std::map<std::string, size_t> files;
+  std::set<std::string> taken;
   for (const EntryPlan& plan : plans) {
     if (!plan.write) continue;
     const std::vector<std::string> parts = plan.path.extractedParts();
@@ -39,6 +54,10 @@ void findCollisions(const std::vector<EntryFacts>& entries, std::vector<EntryPla
       directories.insert(prefix);
       prefix += '/';
     }
+  }
+  taken = directories;
+  for (const EntryPlan& plan : plans) {
+    if (plan.write && !plan.path.isDirectory) taken.insert(plan.path.extractedName());
   }
   for (size_t i = 0; i < plans.size(); ++i) {
     if (!plans[i].write || plans[i].path.isDirectory) continue;
@@ -51,9 +70,7 @@ void findCollisions(const std::vector<EntryFacts>& entries, std::vector<EntryPla
     }
     auto [place, fresh] = files.emplace(name, i);
     if (!fresh) {
-      plans[place->second].write = false;
-      problems.push_back(warning(Code::kNameCollision, at(i), entries[i].rawName,
-                                 "extracts to " + name + " like an earlier entry, replacing it"));
+      putAside(plans[place->second], taken);
       place->second = i;
     }
   }

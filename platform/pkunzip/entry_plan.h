@@ -4,10 +4,10 @@
 // The test reports every entry that the extraction would not write
 // faithfully, so that an archive the test calls intact is extracted whole
 // and every byte of it reaches the virus scan: an encrypted entry, a
-// method that cannot be expanded, an entry past the expansion limits, two
-// entries that land on the same path (the earlier one would be replaced
-// before the scan sees it), a name the host cannot create, or a directory
-// entry that carries data.
+// method that cannot be expanded, an entry past the expansion limits, a
+// file where a directory is needed, a name the host cannot create, or a
+// directory entry that carries data. Two files that land on one path are
+// both written: the earlier under a free name beside the later.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +35,8 @@ struct EntryPlan {
 };
 
 // Plans every entry, in archive order, and adds a problem for each one
-// not written faithfully: W03 encrypted, E17 method, W04 limit, W05 same
-// path as another entry, W07 directory with data, W08 name too long.
+// not written faithfully: W03 encrypted, E17 method, W04 limit, W05 a file
+// where a directory is needed, W07 directory with data, W08 name too long.
 std::vector<EntryPlan> planEntries(const std::vector<EntryFacts>& entries,
                                    const ExtractionLimits& limits, std::vector<Problem>& problems);
 

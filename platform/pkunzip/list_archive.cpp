@@ -112,7 +112,11 @@ void sortListing(std::vector<Listed>& lines, const ListingOrder& order) {
     return false;
   };
   if (order.key != Key::kArchive) std::stable_sort(lines.begin(), lines.end(), less);
-  if (order.reverse) std::reverse(lines.begin(), lines.end());
+  // Archive order is no sort to reverse: "-vr" lists the entries as they
+  // stand, the order in which the run logs their corrected names.
+  if (order.reverse && order.key != ListingOrder::Key::kArchive) {
+    std::reverse(lines.begin(), lines.end());
+  }
 }
 
 }  // namespace

@@ -33,7 +33,8 @@
 namespace pkunzip {
 
 // Order of the entry lines, from the letters after "-v": "n" by name,
-// "s" by size, "d" by date, none in archive order; "r" reverses.
+// "s" by size, "d" by date, none in archive order; "r" reverses a sort by
+// name, size or date (archive order stays as it is).
 struct ListingOrder {
   enum class Key { kArchive, kName, kSize, kDate } key = Key::kArchive;
   bool reverse = false;

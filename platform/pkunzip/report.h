@@ -23,7 +23,7 @@ enum class Code : int {
   kBytesAfter = 2,         // W02 data after the end record and its comment
   kEncrypted = 3,          // W03 encrypted entry, not tested or extracted
   kOverLimit = 4,          // W04 entry would pass an extraction limit
-  kNameCollision = 5,      // W05 two entries extract to the same path
+  kNameCollision = 5,      // W05 a file where a directory is needed
   kUnaccountedBytes = 6,   // W06 bytes between entries or before the directory
   kDirectoryWithData = 7,  // W07 directory entry that holds data
   kNameNotCreatable = 8,   // W08 name too long for the host file system

@@ -178,6 +178,23 @@ class ArchiveRunTest(DriveTest):
         self.assertFalse(os.path.exists(self.path("RUZUVI/EMPTY")))
         self.assertEqual(self.read("RUZUVI/KEPT/file.txt"), b"kept")
 
+    def test_two_long_names_shortened_alike_are_both_scanned_and_cleaned(self):
+        self.make_zip("UP/TWINS.ZIP", [("longfilename1.txt", b"clean"),
+                                       ("longfilename2.txt", EICAR)])
+        self.make_zip("UP/TWINS2.ZIP", [("longfilename1.txt", EICAR),
+                                        ("longfilename2.txt", b"clean")])
+        result = self.run_zebscan()
+        self.assertEqual(result.status, 0)
+        # Whichever of the two carries the virus, the scan sees it.
+        self.assertEqual(sorted(os.listdir(self.path("QUAR"))), ["TWINS.ZIP", "TWINS2.ZIP"])
+        log = self.log_lines()
+        self.assertEqual(log[2:5], [
+            "TWINS.ZIP was found and listed",
+            "->longfilename1.txt was corrected to longfile.txt",
+            "->longfilename2.txt was corrected to longfile.txt",
+        ])
+        self.assertFalse(os.path.exists(self.path("RUZUVI/TEMPDIR")))
+
     def test_an_archive_name_with_blanks_and_commas_is_one_literal_argument(self):
         self.write("UP/my damaged;file.zip", damaged_zip())
         result = self.run_zebscan()

@@ -23,7 +23,6 @@ MARKER = re.compile(rb"PKUNZIP: \([WE](0[1-9]|1[0-9]|2[0-6])\)")
 # Fixtures where pkunzip deliberately disagrees with what the other two
 # programs say together: name -> reason.
 DELIBERATE = {
-    "collision.zip": "two names shortened to one file: the earlier would escape the scan",
     "trailing.zip": "bytes after the archive are reported as a warning",
     "empty-archive.zip": "unzip warns that the archive is empty; an empty archive is sound",
     "lzma.zip": "method 14 cannot be expanded here (7z can): it could not be scanned",

@@ -52,6 +52,15 @@ TEST(Extract, WritesMappedNamesBelowTheCurrentDirectoryOnly) {
   EXPECT_EQ(testing::readFile(work + "/escape.txt"), "../escape.txt");
 }
 
+TEST(Extract, WritesBothOfTwoNamesShortenedAlike) {
+  testing::TempDir temp;
+  ASSERT_EQ(extractInto(temp.path(), "collision.zip"), 0);
+  EXPECT_EQ(tree(temp.path()), (std::vector<std::string>{"chapter_.txt", "chapter_.txt.~1"}));
+  // The later entry takes the name the listing parser predicts.
+  EXPECT_EQ(testing::readFile(temp.path() + "/chapter_.txt"), "two\n");
+  EXPECT_EQ(testing::readFile(temp.path() + "/chapter_.txt.~1"), "one\n");
+}
+
 TEST(Extract, NeverFollowsLinksThatStandInTheWay) {
   testing::TempDir temp;
   const std::string work = temp.path() + "/work";

@@ -144,10 +144,11 @@ with zipfile.ZipFile(path("names.zip"), "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr(zipfile.ZipInfo(n), n.encode())
 record("names.zip", "intact", [], "sound")
 
-# Two long names that the 8-character rule maps to one file.
+# Two long names that the 8-character rule maps to one file: both are
+# written, the earlier beside the later, so the archive is intact.
 build("collision.zip", zipfile.ZIP_DEFLATED,
       files={"chapter_one.txt": b"one\n", "chapter_two.txt": b"two\n"})
-record("collision.zip", "damaged", ["W05"], "sound")
+record("collision.zip", "intact", [], "sound")
 
 # LZMA: 7z reads it, the ZIP library here does not.
 build("lzma.zip", zipfile.ZIP_LZMA)

@@ -99,6 +99,37 @@ TEST(Listing, RuleLinesFrameEntryLinesWithoutGapsOrCommas) {
   }
 }
 
+// The names of the entry lines of `archive` listed with `letters`.
+std::vector<std::string> listedNames(const std::string& archive, const std::string& letters) {
+  ListingOrder order;
+  EXPECT_TRUE(parseListingOrder(letters, order)) << letters;
+  const std::string text = testing::capture([&](std::FILE* stream) {
+    Output out(stream);
+    listArchive(testing::fixture(archive), order, out);
+  });
+  std::vector<std::string> names;
+  bool inside = false;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("------", 0) == 0) {
+      if (inside) break;
+      inside = true;
+    } else if (inside) {
+      names.push_back(splitAsTheSystemDoes(line.substr(0, line.size() - 1)).back());
+    }
+  }
+  return names;
+}
+
+TEST(Listing, TheSystemsListingKeepsArchiveOrder) {
+  // collision.zip holds chapter_one.txt, then chapter_two.txt.
+  const std::vector<std::string> stored{"chapter_one.txt", "chapter_two.txt"};
+  const std::vector<std::string> reversed{"chapter_two.txt", "chapter_one.txt"};
+  EXPECT_EQ(listedNames("collision.zip", "r"), stored);
+  EXPECT_EQ(listedNames("collision.zip", ""), stored);
+  EXPECT_EQ(listedNames("collision.zip", "nr"), reversed);
+}
+
 TEST(Listing, OrderLetters) {
   struct Case {
     const char* letters;
