@@ -4,7 +4,9 @@
 // ZEBSCAN_PKUNZIP_MAX_TOTAL       bytes all extracted entries may add up
 //                                 to (default 4G); suffixes K, M, G, T
 // ZEBSCAN_PKUNZIP_MAX_RATIO       largest size / compressed size of one
-//                                 entry (default 200; 0 turns it off)
+//                                 entry (default 2000, above what deflate
+//                                 can reach, about 1030, so that only
+//                                 bzip2 bombs meet it; 0 turns it off)
 // ZEBSCAN_PKUNZIP_RATIO_MIN_SIZE  the ratio counts only for entries of at
 //                                 least this size (default 1M)
 // ZEBSCAN_PKUNZIP_THREADS         worker threads for test and extraction
@@ -21,7 +23,7 @@ namespace pkunzip {
 
 struct ExtractionLimits {
   uint64_t maxTotal = uint64_t{4} << 30;
-  uint64_t maxRatio = 200;
+  uint64_t maxRatio = 2000;
   uint64_t ratioMinSize = uint64_t{1} << 20;
 
   static ExtractionLimits fromEnvironment();
