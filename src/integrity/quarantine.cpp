@@ -19,8 +19,9 @@ bool copyArrived(const std::string& source, const std::string& copy) {
   try {
     auto a = dos::File::open(source, dos::OpenMode::kInput);
     auto b = dos::File::open(copy, dos::OpenMode::kInput);
-    if (a->length() != b->length()) return false;
-    for (std::uint64_t at = 0; at < a->length(); at += kCompareChunk) {
+    const std::uint64_t length = a->length();
+    if (length != b->length()) return false;
+    for (std::uint64_t at = 0; at < length; at += kCompareChunk) {
       if (a->readAt(at, kCompareChunk) != b->readAt(at, kCompareChunk)) return false;
     }
     return true;
