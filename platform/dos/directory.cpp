@@ -1,11 +1,13 @@
 #include "directory.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 
 #include "ascii_case.h"
@@ -49,8 +51,10 @@ bool wildcardMatch(std::string_view name, std::string_view pattern,
 
 void makeDirectory(std::string_view dosPath) {
   HostPath host = resolvePath(dosPath);
-  if (host.exists) throw DosError(kPathFileAccessError);
-  if (mkdir(host.path.c_str(), 0777) != 0) throwHostError(errno, HostOp::kMakeDir);
+  if (host.exists) {
+    throw DosError(kPathFileAccessError, "cannot make the directory " + host.path + ": it exists");
+  }
+  if (mkdir(host.path.c_str(), 0777) != 0) throwHostError(errno, HostOp::kMakeDir, host.path);
 }
 
 void changeDirectory(std::string_view dosPath) {
@@ -59,7 +63,7 @@ void changeDirectory(std::string_view dosPath) {
   if (!host.exists || !lstatPath(host.path, st) || !S_ISDIR(st.st_mode)) {
     throw DosError(kPathNotFound);
   }
-  if (chdir(host.path.c_str()) != 0) throwHostError(errno, HostOp::kChangeDir);
+  if (chdir(host.path.c_str()) != 0) throwHostError(errno, HostOp::kChangeDir, host.path);
 }
 
 void removeDirectory(std::string_view dosPath) {
@@ -68,7 +72,7 @@ void removeDirectory(std::string_view dosPath) {
   if (!host.exists || !lstatPath(host.path, st) || !S_ISDIR(st.st_mode)) {
     throw DosError(kPathNotFound);
   }
-  if (rmdir(host.path.c_str()) != 0) throwHostError(errno, HostOp::kRemoveDir);
+  if (rmdir(host.path.c_str()) != 0) throwHostError(errno, HostOp::kRemoveDir, host.path);
 }
 
 void deleteFile(std::string_view dosPath) {
@@ -86,7 +90,7 @@ void deleteFile(std::string_view dosPath) {
   const bool normal = S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
   if (!normal || name.front() == '.') throw DosError(kFileNotFound);
   if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) throw DosError(kPathFileAccessError);
-  if (unlink(host.path.c_str()) != 0) throwHostError(errno, HostOp::kDelete);
+  if (unlink(host.path.c_str()) != 0) throwHostError(errno, HostOp::kDelete, host.path);
 }
 
 void renameFile(std::string_view fromDosPath, std::string_view toDosPath) {
@@ -97,14 +101,20 @@ void renameFile(std::string_view fromDosPath, std::string_view toDosPath) {
     throw DosError(kFileNotFound);
   }
   if (to.exists) throw DosError(kPathFileAccessError);
-  // link() then unlink() never replaces a file that appeared meanwhile.
-  if (link(from.path.c_str(), to.path.c_str()) != 0) throwHostError(errno, HostOp::kOpen);
-  if (unlink(from.path.c_str()) != 0) throwHostError(errno, HostOp::kDelete);
+  // Never replaces a file that appeared meanwhile. link() then unlink()
+  // only where the file system has no no-replace rename, since hard links
+  // to another user's file are refused under fs.protected_hardlinks.
+  if (renameat2(AT_FDCWD, from.path.c_str(), AT_FDCWD, to.path.c_str(), RENAME_NOREPLACE) == 0) {
+    return;
+  }
+  if (errno != EINVAL && errno != ENOSYS) throwHostError(errno, HostOp::kOpen, to.path);
+  if (link(from.path.c_str(), to.path.c_str()) != 0) throwHostError(errno, HostOp::kOpen, to.path);
+  if (unlink(from.path.c_str()) != 0) throwHostError(errno, HostOp::kDelete, from.path);
 }
 
 std::vector<DirEntry> listHostDirectory(const std::string& hostDir) {
   std::unique_ptr<DIR, int (*)(DIR*)> handle(opendir(hostDir.c_str()), closedir);
-  if (!handle) throwHostError(errno, HostOp::kChangeDir);
+  if (!handle) throwHostError(errno, HostOp::kChangeDir, hostDir);
   std::vector<DirEntry> entries;
   const std::string prefix = hostDir == "/" ? "/" : hostDir + "/";
   while (dirent* entry = readdir(handle.get())) {

@@ -1,11 +1,17 @@
 #include "dos_error.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace dos {
 
 DosError::DosError(int code)
     : std::runtime_error("DOS error " + std::to_string(code)), code_(code) {}
+
+DosError::DosError(int code, std::string detail)
+    : std::runtime_error("DOS error " + std::to_string(code)),
+      code_(code),
+      detail_(std::move(detail)) {}
 
 std::string errorMessage(int code) {
   switch (code) {
@@ -76,6 +82,35 @@ int dosErrorFromErrno(int err, HostOp op) {
   }
 }
 
-void throwHostError(int err, HostOp op) { throw DosError(dosErrorFromErrno(err, op)); }
+namespace {
+
+std::string_view operationName(HostOp op) {
+  switch (op) {
+    case HostOp::kOpen:
+      return "cannot open";
+    case HostOp::kWrite:
+      return "cannot write";
+    case HostOp::kDelete:
+      return "cannot delete";
+    case HostOp::kMakeDir:
+      return "cannot make the directory";
+    case HostOp::kChangeDir:
+      return "cannot change to the directory";
+    case HostOp::kRemoveDir:
+      return "cannot remove the directory";
+    case HostOp::kSpawn:
+      return "cannot start";
+  }
+  return "cannot use";
+}
+
+}  // namespace
+
+void throwHostError(int err, HostOp op, std::string_view hostPath) {
+  std::string detail(operationName(op));
+  if (!hostPath.empty()) detail.append(" ").append(hostPath);
+  detail.append(": ").append(std::strerror(err));
+  throw DosError(dosErrorFromErrno(err, op), std::move(detail));
+}
 
 }  // namespace dos

@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace dos {
 
@@ -28,10 +29,15 @@ enum ErrorCode : int {
 class DosError : public std::runtime_error {
  public:
   explicit DosError(int code);
+  // `detail`: what failed in plain words, for the operator ("cannot open
+  // /srv/bbs/RUZUVI/X.LST: No such file or directory").
+  DosError(int code, std::string detail);
   int code() const { return code_; }
+  const std::string& detail() const { return detail_; }
 
  private:
   int code_;
+  std::string detail_;
 };
 
 // The message text DOS shows for `code` ("File not found" for 53); an
@@ -45,7 +51,8 @@ enum class HostOp { kOpen, kWrite, kDelete, kMakeDir, kChangeDir, kRemoveDir, kS
 // Translates a host errno into the DOS code for `op`.
 int dosErrorFromErrno(int err, HostOp op);
 
-// Throws DosError(dosErrorFromErrno(err, op)).
-[[noreturn]] void throwHostError(int err, HostOp op);
+// Throws DosError(dosErrorFromErrno(err, op)), its detail naming the
+// operation, `hostPath` when given, and the host's reason.
+[[noreturn]] void throwHostError(int err, HostOp op, std::string_view hostPath = {});
 
 }  // namespace dos

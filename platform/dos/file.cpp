@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "access.h"
 #include "dos_error.h"
 #include "path_resolver.h"
 
@@ -41,13 +42,16 @@ std::unique_ptr<File> File::open(std::string_view dosPath, OpenMode mode) {
   }
   struct stat st;
   if (host.exists && lstat(host.path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) throw DosError(kPathFileAccessError);
+    if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) {
+      throw DosError(kPathFileAccessError,
+                     "cannot open " + host.path + ": it is a directory or a link");
+    }
     // Read-only is the owner write bit, checked here so that it holds for root too.
     if (mode != OpenMode::kInput && (st.st_mode & S_IWUSR) == 0) {
-      throw DosError(kPathFileAccessError);
+      throw DosError(kPathFileAccessError, "cannot write " + host.path + ": it is read-only");
     }
   } else if (mode == OpenMode::kInput) {
-    throw DosError(kFileNotFound);
+    throw DosError(kFileNotFound, "cannot open " + host.path + ": No such file");
   }
 
   int flags = O_CLOEXEC | O_NOFOLLOW;
@@ -65,13 +69,17 @@ std::unique_ptr<File> File::open(std::string_view dosPath, OpenMode mode) {
       break;
   }
   int fd = ::open(host.path.c_str(), flags, 0666);
-  if (fd < 0) throwHostError(errno, HostOp::kOpen);
+  if (fd < 0) throwHostError(errno, HostOp::kOpen, host.path);
   file->fd_ = fd;
   const int lock = mode == OpenMode::kInput ? LOCK_SH : LOCK_EX;
   if (flock(fd, lock | LOCK_NB) != 0) {
     int err = errno;
     file->close();
-    throw DosError(err == EWOULDBLOCK ? kPermissionDenied : dosErrorFromErrno(err, HostOp::kOpen));
+    if (err == EWOULDBLOCK) {
+      throw DosError(kPermissionDenied,
+                     "cannot open " + host.path + ": another process holds it locked");
+    }
+    throwHostError(err, HostOp::kOpen, host.path);
   }
   struct stat opened;
   const bool regular = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
@@ -170,6 +178,12 @@ void File::close() {
   buffer_.clear();
   pos_ = 0;
   eof_ = false;
+}
+
+std::string File::identity() const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) throw DosError(kBadFileNameOrNumber);
+  return identityText(st);
 }
 
 }  // namespace dos

@@ -47,6 +47,10 @@ class File {
   // Reads up to `count` bytes from byte `offset` (byte access).
   std::string readAt(std::uint64_t offset, std::size_t count);
 
+  // The host file's identity "dev:ino:size:mtime_ns", to tell later
+  // whether a name still stands for this very file. Raises 52 when closed.
+  std::string identity() const;
+
   // Closes the file; closing a closed file is no error.
   void close();
   bool isOpen() const { return fd_ >= 0 || null_; }

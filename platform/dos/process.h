@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,15 @@ using OutputSink = std::function<void(std::string_view)>;
 enum class ChildErrors {
   kInherit,  // to this process's standard error
   kDiscard,  // to /dev/null (it would scribble over a live screen)
+  kCapture,  // into ChildOptions::errorSink
+};
+
+// How a child is started beyond its program and arguments.
+struct ChildOptions {
+  ChildErrors errors = ChildErrors::kInherit;
+  OutputSink errorSink;  // with ChildErrors::kCapture: the child's standard error
+  // "NAME=value" entries added to (or replacing those of) the environment.
+  std::vector<std::string> extraEnvironment;
 };
 
 // Starts the host program `program` with `args` (not including argv[0]),
@@ -24,7 +34,20 @@ enum class ChildErrors {
 // of memory, 5 for any other reason. Uses posix_spawn, never a plain fork.
 int runProgram(const std::string& program, const std::vector<std::string>& args,
                const std::string& extraPath, const OutputSink& sink,
-               ChildErrors errors = ChildErrors::kInherit);
+               const ChildOptions& options = {});
+
+// Writes `text` to this process's standard error as it stands (the
+// operator's diagnostics); a failure to write is ignored.
+void writeStandardError(std::string_view text);
+
+// Whether standard output, standard error and standard input are
+// terminals.
+bool outputIsTerminal();
+bool errorsAreTerminal();
+
+// The first executable regular file called `name` along `extraPath` and
+// then PATH, as a child started with `extraPath` would find it.
+std::optional<std::string> findExecutable(std::string_view name, const std::string& extraPath);
 
 // Directory of the running executable.
 std::string executableDirectory();

@@ -13,7 +13,32 @@ constexpr std::uint64_t kMaxTestOutput = 32767;
 
 std::string codeText(int code) { return (code < 10 ? "0" : "") + std::to_string(code); }
 
+// The archiver's last line after a test that ran to its end, with or
+// without problems.
+constexpr std::string_view kClosingSound = "No problems found: ";
+constexpr std::string_view kClosingProblems = "Problems found: ";
+
+// The lines of `output` that hold a marker, one per line, for the operator.
+std::string markerLines(std::string_view output) {
+  std::string lines;
+  std::size_t start = 0;
+  while (start < output.size()) {
+    std::size_t end = output.find('\n', start);
+    if (end == std::string_view::npos) end = output.size();
+    std::string_view line = output.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (holdsArchiverMarker(line)) lines.append(lines.empty() ? "" : "; ").append(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
 }  // namespace
+
+bool testRanToItsEnd(std::string_view testOutput) {
+  return testOutput.find(kClosingSound) != std::string_view::npos ||
+         testOutput.find(kClosingProblems) != std::string_view::npos;
+}
 
 bool holdsArchiverMarker(std::string_view testOutput) {
   bool damaged = false;
@@ -45,7 +70,12 @@ Verdict testArchive(Run& run) {
     testOutput = openedFile(output).readAt(0, static_cast<std::size_t>(length));
     closeFile(output);
   });
-  return holdsArchiverMarker(testOutput) ? Verdict::kDamaged : Verdict::kIntact;
+  // An output without the closing line (no output at all, an archiver that
+  // did not run or stopped half way) is no evidence of a sound archive.
+  run.evidence.testCompleted = testRanToItsEnd(testOutput);
+  run.evidence.testProblems = markerLines(testOutput);
+  const bool damaged = holdsArchiverMarker(testOutput) || !run.evidence.testCompleted;
+  return damaged ? Verdict::kDamaged : Verdict::kIntact;
 }
 
 }  // namespace zebscan

@@ -1,9 +1,12 @@
 #include "integrity/quarantine.h"
 
+#include <optional>
 #include <string>
 
+#include "dos/access.h"
 #include "dos/directory.h"
 #include "dos/path_resolver.h"
+#include "run/diagnostics.h"
 #include "run/screen.h"
 #include "tools/child_command.h"
 
@@ -11,18 +14,38 @@ namespace zebscan {
 namespace {
 
 constexpr std::size_t kCompareChunk = 1 << 20;
+// How many names "NAME", "NAME.1", ... a free-name search looks at: other
+// runs may fill names too, and the search must end whatever is there.
+constexpr int kMaxQuarantineNames = 1000;
 
-// Whether `copy` holds the same bytes as `source` and is another file: only
-// then may the source go, so that no archive is ever lost.
-bool copyArrived(const std::string& source, const std::string& copy) {
-  if (dos::sameFile(source, copy)) return false;
+// The name the copy of `name` takes at try `n`: "NAME", then "NAME.1", ...
+std::string candidateName(const std::string& copy, int n) {
+  return n == 0 ? copy : copy + "." + std::to_string(n);
+}
+
+// Whether a regular file (not the null device, not a link) stands at
+// `dosPath`.
+bool fileAt(const std::string& dosPath) {
+  if (dos::isNullDevice(dos::lastComponent(dosPath))) return false;
   try {
-    auto a = dos::File::open(source, dos::OpenMode::kInput);
-    auto b = dos::File::open(copy, dos::OpenMode::kInput);
-    const std::uint64_t length = a->length();
-    if (length != b->length()) return false;
+    dos::HostPath host = dos::resolvePath(dosPath);
+    return host.exists && !dos::isDirectory(dosPath);
+  } catch (const dos::DosError&) {
+    return false;
+  }
+}
+
+// Whether the file at `dosPath` holds exactly the bytes of `original`
+// and is another file.
+bool holdsSameBytes(dos::File& original, const std::string& dosPath) {
+  if (!fileAt(dosPath)) return false;
+  try {
+    auto other = dos::File::open(dosPath, dos::OpenMode::kInput);
+    if (other->identity() == original.identity()) return false;
+    const std::uint64_t length = original.length();
+    if (length != other->length()) return false;
     for (std::uint64_t at = 0; at < length; at += kCompareChunk) {
-      if (a->readAt(at, kCompareChunk) != b->readAt(at, kCompareChunk)) return false;
+      if (original.readAt(at, kCompareChunk) != other->readAt(at, kCompareChunk)) return false;
     }
     return true;
   } catch (const dos::DosError&) {
@@ -30,48 +53,93 @@ bool copyArrived(const std::string& source, const std::string& copy) {
   }
 }
 
-bool exists(const std::string& dosPath) {
-  try {
-    return dos::resolvePath(dosPath).exists;
-  } catch (const dos::DosError&) {
-    return false;
-  }
-}
-
 // An earlier, different archive of the same name in quarantine is kept
 // under the first free name "NAME.1", "NAME.2", ... instead of being
-// replaced by the copy: no archive is ever lost.
-void keepEarlierQuarantined(const std::string& source, const std::string& copy) {
-  if (!exists(copy) || copyArrived(source, copy)) return;
-  for (int n = 1;; ++n) {
-    const std::string aside = copy + "." + std::to_string(n);
-    if (!exists(aside)) {
+// replaced by the copy. The rename never replaces anything, so a name that
+// another run takes meanwhile is passed over.
+void keepEarlierQuarantined(dos::File& original, const std::string& copy) {
+  if (!fileAt(copy) || holdsSameBytes(original, copy)) return;
+  for (int n = 1; n < kMaxQuarantineNames; ++n) {
+    const std::string aside = candidateName(copy, n);
+    if (fileAt(aside)) continue;
+    try {
       dos::renameFile(copy, aside);
       return;
+    } catch (const dos::DosError&) {
+      if (!fileAt(copy)) return;  // another run moved it aside first
     }
   }
 }
 
+// Where the copy of `original` arrived: the first of "NAME", "NAME.1", ...
+// that holds its bytes. Another run may have put its own archive of the
+// same name first, or moved this copy aside. Raises 53 when none does.
+std::string arrivedCopy(dos::File& original, const std::string& copy) {
+  for (int n = 0; n < kMaxQuarantineNames; ++n) {
+    const std::string candidate = candidateName(copy, n);
+    if (holdsSameBytes(original, candidate)) return candidate;
+    if (n > 0 && !fileAt(candidate)) break;
+  }
+  throw RunError(dos::kFileNotFound, "no copy of the archive arrived in the quarantine directory");
+}
+
+// Deletes the archive with "del", which removes it only while it is still
+// the file that was copied; then checks that it is gone. An upload sent
+// again under the same name meanwhile is kept.
+void deleteQuarantinedSource(const std::string& archive, const std::string& source,
+                             const std::string& identity) {
+  if (dos::pathIdentity(source) == identity) dos::clearReadOnly(source);
+  const std::optional<std::string> before = dos::pathIdentity(source);
+  runChildCommand("del " + archive, {"ZEBSCAN_DELETE_IDENTITY=" + (before ? *before : identity)});
+  const std::optional<std::string> after = dos::pathIdentity(source);
+  if (!after) return;
+  if (*after == identity || (before && *after == *before && *before == identity)) {
+    throw RunError(dos::kPathFileAccessError,
+                   "the archive was copied to quarantine but could not be deleted from " +
+                       dos::hostLocation(source) + ": it is still downloadable");
+  }
+  diagnostics().say("a new upload of the same name arrived in " + dos::hostLocation(source) +
+                    " while its predecessor was moved; it was kept and is processed next run");
+}
+
 }  // namespace
 
-void quarantineArchive(Run& run, std::string_view separator) {
+void quarantineArchive(Run& run, std::string_view separator, std::string_view reason) {
   RunState& s = run.state;
   const std::string archive = quoted(s.targetDir) + "\\" + quoted(s.archiveName);
   const std::string source = s.targetDir + "\\" + s.archiveName;
   const std::string copy = s.quarantineDir + "\\" + s.archiveName;
+  // The archive as it is copied: the check and the delete go by this file,
+  // not by its name.
+  std::unique_ptr<dos::File> original;
+  std::string identity;
+  std::string arrived;
+  bool moved = false;
   run.step([&] {
-    keepEarlierQuarantined(source, copy);
+    original = dos::File::open(source, dos::OpenMode::kInput);
+    identity = original->identity();
+    keepEarlierQuarantined(*original, copy);
     runChildCommand("copy " + archive + std::string(separator) + quoted(s.quarantineDir));
   });
   run.step([&] {
-    if (!copyArrived(source, copy)) throw RunError(dos::kFileNotFound);
-    runChildCommand("del " + archive);
+    arrived = arrivedCopy(openedFile(original), copy);
+    deleteQuarantinedSource(archive, source, identity);
+    moved = true;
   });
+  run.step([&] { closeFile(original); });
   run.step([&] { s.movedCount += 1; });
   run.step([&] {
     moveTo(3, 73);
     printLine({consoleNumber(s.movedCount)});
   });
+  if (!moved) {
+    diagnostics().say(s.archiveName + " (" + std::string(reason) +
+                      ") could not be moved to quarantine and stays in " + s.targetDir);
+  } else {
+    diagnostics().say(s.archiveName + " was moved to quarantine as " + arrived + ": " +
+                      std::string(reason));
+    diagnostics().noteMoved();
+  }
 }
 
 void handleDamagedArchive(Run& run) {
@@ -81,7 +149,11 @@ void handleDamagedArchive(Run& run) {
   run.step([&] { printLine({"--> ZEBScan is moving ", s.archiveName, " to ", s.quarantineDir}); });
   run.step([&] { run.writeLogLine({"-> ZEBScan detected that ", s.archiveName, " had Errors"}); });
   run.step([&] { run.writeLogLine({"--> ", s.archiveName, " was moved to ", s.quarantineDir}); });
-  quarantineArchive(run, ",");
+  const std::string reason =
+      !run.evidence.testProblems.empty()
+          ? "damaged: " + run.evidence.testProblems
+          : "not tested: the archiver's test gave no result (missing, or stopped before its end)";
+  quarantineArchive(run, ",", reason);
   run.step([&] { moveTo(10, 1); });
 }
 

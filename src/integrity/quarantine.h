@@ -9,10 +9,14 @@
 namespace zebscan {
 
 // Copies the archive with "copy" (`separator` between source and
-// destination: "," or " ,"), deletes it with "del" only when an identical
-// copy arrived in `quarantineDir` (else raises 53 and the archive stays),
-// adds one to `movedCount` and shows it at row 3, column 73.
-void quarantineArchive(Run& run, std::string_view separator);
+// destination: "," or " ,"), deletes it with "del" only when a copy with
+// its bytes arrived in `quarantineDir` (else raises 53 and the archive
+// stays), adds one to `movedCount` and shows it at row 3, column 73. An
+// earlier, different archive of the same name in quarantine is kept under
+// "NAME.1", "NAME.2", ...; the delete removes only the file that was
+// copied, and a delete that leaves it in place raises 75. `reason` is the
+// operator's: why the archive is moved.
+void quarantineArchive(Run& run, std::string_view separator, std::string_view reason);
 
 // The screen and log lines of a damaged archive, then its move.
 void handleDamagedArchive(Run& run);

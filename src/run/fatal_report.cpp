@@ -1,13 +1,96 @@
 #include "run/fatal_report.h"
 
+#include "dos/access.h"
+#include "dos/file.h"
 #include "run/screen.h"
 
 namespace zebscan {
+namespace {
+
+// What is wrong with ruzuvi.cfg when it holds fewer than four fields.
+std::string configurationFault() {
+  std::string bytes;
+  try {
+    auto file = dos::File::open("ruzuvi.cfg", dos::OpenMode::kInput);
+    bytes = file->readAt(0, static_cast<std::size_t>(file->length()));
+  } catch (const RunError&) {
+    return "ruzuvi.cfg cannot be read";
+  }
+  if (bytes.empty()) return "ruzuvi.cfg is empty: it needs four lines ending in CR LF";
+  if (bytes.find('\n') != std::string::npos && bytes.find('\r') == std::string::npos) {
+    return "the lines of ruzuvi.cfg end in LF alone: the file needs CR LF line ends "
+           "(for instance: sed -i 's/$/\\r/' ruzuvi.cfg)";
+  }
+  return "ruzuvi.cfg holds fewer than four fields: it needs the target directory, the run "
+         "log, the quarantine directory and the pause flag, one per line, each ending in CR LF";
+}
+
+std::string home() {
+  try {
+    return "\\RUZUVI (" + dos::hostLocation("\\RUZUVI") + ")";
+  } catch (const RunError&) {
+    return "\\RUZUVI";
+  }
+}
+
+// The cause and what to do, from the failure the trap could not handle.
+std::string cause(const FatalStop& stop, std::string_view activity, const RunState& s) {
+  const int code = stop.firstCode != 0 ? stop.firstCode : stop.code;
+  if (activity.starts_with("making the home directory")) {
+    return "the home directory " + home() +
+           " does not exist on the current drive: make it and put ruzuvi.cfg in it, or start "
+           "the run from the drive that holds it (ZEBSCAN_DRIVE_C)";
+  }
+  if (activity.starts_with("reading the configuration")) {
+    if (code == dos::kInputPastEndOfFile) return configurationFault();
+    if (code == dos::kFileNotFound) return "ruzuvi.cfg is missing in the home directory " + home();
+    if (code == dos::kPermissionDenied) return "ruzuvi.cfg is locked by another program";
+  }
+  if (activity.starts_with("opening the run log")) {
+    const std::string log = "the run log \"" + s.logPath + "\" (line 2 of ruzuvi.cfg)";
+    if (code == dos::kPermissionDenied) {
+      return log +
+             " is held by another run or program: only one run may use a run log at a "
+             "time; wait for it to end";
+    }
+    if (code == dos::kPathNotFound) return log + ": its directory does not exist; make it";
+    if (code == dos::kPathFileAccessError) {
+      return log +
+             " cannot be written: it is read-only, a directory, or its directory refuses "
+             "this user";
+    }
+  }
+  if (activity.starts_with("writing the summary report")) {
+    return "ruzuvi.rpt in the home directory cannot be written (read-only, or a directory of "
+           "that name)";
+  }
+  if (stop.code == dos::kBadFileNameOrNumber && activity.empty()) {
+    return "the run log could not be written (disk full?), so the run could not go on";
+  }
+  return stop.detail;
+}
+
+}  // namespace
 
 void showFatalReport(const FatalStop& stop) {
   screen().lineEnd();
   printLine(
       {dos::errorMessage(stop.code), " in ", "module ", "RUZUVI1B", " at address ", stop.address});
+}
+
+std::string explainFatalStop(const FatalStop& stop, std::string_view activity,
+                             const RunState& state) {
+  std::string line =
+      "stopped with error " + std::to_string(stop.code) + " (" + dos::errorMessage(stop.code) + ")";
+  if (!activity.empty()) line.append(" while ").append(activity);
+  std::string why = cause(stop, activity, state);
+  if (why.empty() && stop.firstCode != 0) {
+    why =
+        "error " + std::to_string(stop.firstCode) + " (" + dos::errorMessage(stop.firstCode) + ")";
+  }
+  if (!why.empty()) line.append(": ").append(why);
+  if (!stop.detail.empty() && why != stop.detail) line.append(" [").append(stop.detail).append("]");
+  return line;
 }
 
 }  // namespace zebscan

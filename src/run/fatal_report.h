@@ -1,6 +1,9 @@
 // The fatal error report: the run's last words when no trap can handle a
-// failure.
+// failure, on the screen and, in plain words, for the operator.
 #pragma once
+
+#include <string>
+#include <string_view>
 
 #include "run/run.h"
 
@@ -9,5 +12,11 @@ namespace zebscan {
 // On the console: a line end, then "<message text> in module RUZUVI1B at
 // address XXXX:XXXX" and a line end.
 void showFatalReport(const FatalStop& stop);
+
+// The operator's line for a run that stopped while `activity` (as "reading
+// the configuration file ruzuvi.cfg"): the cause, the file or directory
+// concerned, and what to do.
+std::string explainFatalStop(const FatalStop& stop, std::string_view activity,
+                             const RunState& state);
 
 }  // namespace zebscan

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "dos/stop_signals.h"
+#include "run/diagnostics.h"
 #include "run/screen.h"
 #include "run/text_end.h"
 
@@ -24,21 +26,41 @@ std::string stepAddress(const std::source_location& where) {
 }
 
 void Run::step(const std::function<void()>& body, std::source_location where) {
+  step(body, Diagnose::kYes, where);
+}
+
+void Run::step(const std::function<void()>& body, Diagnose diagnose, std::source_location where) {
+  // A stop asked for by a signal takes effect between steps, never inside
+  // one, so that no file is left half written.
+  if (const int signal = dos::pendingStopSignal(); signal != 0) throw StopRequest{signal};
   try {
     body();
   } catch (const RunError& error) {
     const Trap trap = state.activeTrap;
-    if (trap == Trap::kNone) throw FatalStop{error.code(), stepAddress(where)};
+    if (trap == Trap::kNone) {
+      throw FatalStop{error.code(), stepAddress(where), error.code(), error.detail()};
+    }
     if (trap == Trap::kSilent) return;
     // While the trap works no trap is in force: its own failure is fatal.
     state.activeTrap = Trap::kNone;
     try {
       generalTrap(error.code());
     } catch (const RunError& trapError) {
-      throw FatalStop{trapError.code(), stepAddress(where)};
+      throw FatalStop{trapError.code(), stepAddress(where), error.code(), error.detail()};
     }
+    if (diagnose == Diagnose::kYes) tellOperator(error, where);
     state.activeTrap = trap;
   }
+}
+
+void Run::tellOperator(const RunError& error, const std::source_location& where) const {
+  std::string line =
+      "error " + std::to_string(error.code()) + " (" + dos::errorMessage(error.code()) + ")";
+  if (!state.archiveName.empty()) line += " with " + state.archiveName;
+  line += ": ";
+  line += error.detail().empty() ? "a step at " + stepAddress(where) + " failed" : error.detail();
+  diagnostics().say(line);
+  diagnostics().noteError();
 }
 
 bool Run::atEnd(const std::unique_ptr<dos::File>& file, std::source_location where) {

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "dos/file.h"
+#include "run/archive_evidence.h"
 #include "run/run_error.h"
 #include "run/run_state.h"
 
@@ -26,6 +27,19 @@ namespace zebscan {
 struct FatalStop {
   int code;
   std::string address;  // "XXXX:XXXX", the failing step in this build
+  int firstCode = 0;    // the failure the trap could not handle
+  std::string detail;   // that failure in plain words, when known
+};
+
+// Ends the run between two steps: a signal asked it to stop.
+struct StopRequest {
+  int signal;
+};
+
+// Whether a failing step is worth telling the operator about.
+enum class Diagnose {
+  kYes,
+  kNo,  // a failure every ordinary run has (no contents listing at the end)
 };
 
 // "XXXX:XXXX" for a place in the source: the file as the segment, the
@@ -37,9 +51,16 @@ class Run {
   RunState state;
   std::unique_ptr<dos::File> runLog;       // open from start-up to the summary
   std::unique_ptr<dos::File> archiveList;  // open over the per-archive loop
+  ArchiveEvidence evidence;                // of the archive at hand
+  // What the run is doing, for the operator's line when it stops ("reading
+  // the configuration file ruzuvi.cfg"); empty once the loop runs.
+  std::string activity;
+  bool ownsHome = false;  // the run log is ours: no other run uses this home
 
   // Runs one step under the trap in force.
   void step(const std::function<void()>& body,
+            std::source_location where = std::source_location::current());
+  void step(const std::function<void()>& body, Diagnose diagnose,
             std::source_location where = std::source_location::current());
 
   // The end-of-data test of a loop over `file`, run as a step. True at the
@@ -57,6 +78,7 @@ class Run {
 
  private:
   void generalTrap(int code);
+  void tellOperator(const RunError& error, const std::source_location& where) const;
 };
 
 // The open file behind `file`; raises 52 when it is not open.

@@ -2,6 +2,9 @@
 
 #include "dos/clock.h"
 #include "dos/directory.h"
+#include "dos/process.h"
+#include "dos/stop_signals.h"
+#include "dos/tree.h"
 #include "integrity/integrity_test.h"
 #include "integrity/quarantine.h"
 #include "inventory/archive_list.h"
@@ -9,12 +12,15 @@
 #include "report/run_summary.h"
 #include "run/banner.h"
 #include "run/configuration.h"
+#include "run/diagnostics.h"
 #include "run/fatal_report.h"
 #include "run/field_read.h"
 #include "run/screen.h"
+#include "run/setup_check.h"
 #include "scan/cleanup.h"
 #include "scan/contents_listing.h"
 #include "scan/extraction.h"
+#include "scan/path_confinement.h"
 #include "scan/scan_verdict.h"
 #include "tools/child_command.h"
 
@@ -23,19 +29,38 @@ namespace {
 
 using dos::OpenMode;
 
+// Empties what an interrupted run may have left in the work directory and
+// keeps the directory itself, so that the first archive finds it as the
+// run log says. Only a run that holds the home's run log may do this: no
+// other run is using the work directory then.
+void prepareWorkArea(Run& run) {
+  run.ownsHome = true;
+  dos::emptyTree(kWorkDirectory, false);
+}
+
 void startUp(Run& run) {
   RunState& s = run.state;
-  run.step([&] { clearScreen(); });                                               // 1
-  run.step([&] { dos::changeDirectory("\\ruzuvi"); });                            // 2
-  run.step([&] { run.putTrap(Trap::kGeneral); });                                 // 3
-  run.step([&] { clearScreen(); });                                               // 4
-  run.step([&] { showBanner(); });                                                // 5
-  run.step([&] { dos::changeDirectory("\\ruzuvi"); });                            // 6
-  run.step([&] { printLine({"Reading RUZUVI.CFG file........"}); });              // 7
-  readConfiguration(run);                                                         // 8
+  run.step([&] { clearScreen(); });  // 1
+  run.activity = "making the home directory \\RUZUVI current";
+  run.step([&] { dos::changeDirectory("\\ruzuvi"); });                // 2
+  run.step([&] { run.putTrap(Trap::kGeneral); });                     // 3
+  run.step([&] { clearScreen(); });                                   // 4
+  run.step([&] { showBanner(); });                                    // 5
+  run.step([&] { dos::changeDirectory("\\ruzuvi"); });                // 6
+  run.step([&] { printLine({"Reading RUZUVI.CFG file........"}); });  // 7
+  run.activity = "reading the configuration file ruzuvi.cfg";
+  readConfiguration(run);  // 8
+  // Before the run log is open, a setup that cannot work stops the run
+  // with the fatal error report: no archive is touched.
+  run.activity = "checking the setup";
+  run.step([&] { checkConfiguration(s); });
+  run.step([&] { checkTools(); });
+  run.activity = "opening the run log";
   run.step([&] { run.runLog = dos::File::open(s.logPath, OpenMode::kAppend); });  // 9
-  run.step([&] { printLine({"Reading Directory of ", s.targetDir}); });           // 10
-  run.step([&] {                                                                  // 11
+  run.activity.clear();
+  prepareWorkArea(run);
+  run.step([&] { printLine({"Reading Directory of ", s.targetDir}); });  // 10
+  run.step([&] {                                                         // 11
     run.writeLogLine({"ZEBScan run on ", dos::timeOfDay(), " on ", dos::dateText(),
                       " on Target Directory ", s.targetDir});
   });
@@ -59,19 +84,51 @@ void endRun(Run& run) {
   RunState& s = run.state;
   run.step([&] { closeFile(run.archiveList); });        // 1
   run.step([&] { dos::changeDirectory("\\ruzuvi"); });  // 2
-  run.step([&] { dos::deleteFile("filelist.zeb"); });   // 3
-  run.step([&] { dos::deleteFile("RUZUVI.LST"); });     // 4
-  writeRunTrailer(run);                                 // 5
-  s.usageAfter = takeUsageSnapshot(run);                // 6
-  writeRunSummary(run);                                 // 7
+  // No contents listing when no archive of the run was intact: the trap
+  // reports it as usual, but the operator need not hear of it.
+  run.step([&] { dos::deleteFile("filelist.zeb"); }, Diagnose::kNo);  // 3
+  run.step([&] { dos::deleteFile("RUZUVI.LST"); });                   // 4
+  writeRunTrailer(run);                                               // 5
+  s.usageAfter = takeUsageSnapshot(run);                              // 6
+  writeRunSummary(run);                                               // 7
+  run.activity = "writing the summary report ruzuvi.rpt";
   writeSummaryReport(run);
+  run.activity.clear();
   showRunSummary(run);
+}
+
+// Whatever else failed, the work directory is left empty, so that the
+// next run is not stuck with a full disk or another archive's files.
+void leaveWorkAreaEmpty(const Run& run) {
+  if (run.ownsHome) dos::emptyTree(kWorkDirectory, true);
+}
+
+// A stop asked for by a signal: the work directory is emptied, the run log
+// says so, and the exit status is 128 plus the signal number.
+int stopRun(Run& run, int signal) {
+  leaveWorkAreaEmpty(run);
+  const std::string name = dos::stopSignalName(signal);
+  try {
+    if (run.runLog && run.runLog->isOpen()) {
+      run.writeLogLine(
+          {"ZEBScan run stopped by ", name, " on ", dos::timeOfDay(), " on ", dos::dateText()});
+    }
+  } catch (const RunError&) {
+  }
+  closeFile(run.archiveList);
+  closeFile(run.runLog);
+  diagnostics().say(
+      "stopped by " + name +
+      (run.state.archiveName.empty() ? std::string() : " while at " + run.state.archiveName) +
+      "; the work directory was emptied and no archive was lost");
+  return 128 + signal;
 }
 
 }  // namespace
 
 void processArchive(Run& run) {
   RunState& s = run.state;
+  run.evidence = {};
   run.step([&] { s.archiveNo += 1; });  // R1
   run.step([&] {                        // R2
     moveTo(2, 73);
@@ -92,6 +149,9 @@ void processArchive(Run& run) {
     parseContentsListing(run);
     scanWorkDirectory(run);
     cleanWorkArea(run);
+    // Whatever the cleanup could not remove (its list files need disk
+    // space) goes now, so the next archive starts in an empty place.
+    run.step([&] { dos::emptyTree(kWorkDirectory, true); });
   }
   run.step([&] { runChildCommand("del crcchk.lst > nul"); });  // R10
   run.step([&] { clearRows(10, 7); });                         // R11
@@ -99,17 +159,28 @@ void processArchive(Run& run) {
 
 int runSequence() {
   Run run;
+  dos::catchStopSignals();
+  // Lines written while the screen is live on the same terminal would
+  // land over it: they wait for the end of the run.
+  if (dos::outputIsTerminal() && dos::errorsAreTerminal()) diagnostics().holdUntilFinish();
+  int status = 0;
   try {
     startUp(run);
     while (!run.atEnd(run.archiveList)) processArchive(run);
     endRun(run);
-    return 0;
+    leaveWorkAreaEmpty(run);
   } catch (const FatalStop& stop) {
     showFatalReport(stop);
     closeFile(run.archiveList);
     closeFile(run.runLog);
-    return 255;
+    leaveWorkAreaEmpty(run);
+    diagnostics().say(explainFatalStop(stop, run.activity, run.state));
+    status = 255;
+  } catch (const StopRequest& request) {
+    status = stopRun(run, request.signal);
   }
+  diagnostics().summarize(run.state.logPath);
+  return status;
 }
 
 }  // namespace zebscan

@@ -16,14 +16,16 @@ namespace {
 // One pass over a working list: each field read, when it lies below
 // `area`, is handed to `act`.
 void actOnListedPaths(Run& run, const std::string& listName, std::string_view area,
-                      const std::function<void(const std::string&)>& act) {
+                      Confinement confinement, const std::function<void(const std::string&)>& act) {
   std::unique_ptr<dos::File> list;
   std::string path;
   run.step([&] { list = dos::File::open(listName, dos::OpenMode::kInput); });
   while (!run.atEnd(list)) {
     run.step([&] { path = fieldRead(openedFile(list)); });
     run.step([&] {
-      if (std::optional<std::string> confined = confinedPath(path, area)) act(*confined);
+      if (std::optional<std::string> confined = confinedPath(path, area, confinement)) {
+        act(*confined);
+      }
     });
   }
   run.step([&] { closeFile(list); });
@@ -37,11 +39,13 @@ bool listFilePresent(const std::string& pattern, const std::string& expected) {
 }
 
 void deleteListedFiles(Run& run, const std::string& listName, std::string_view area) {
-  actOnListedPaths(run, listName, area, [](const std::string& path) { dos::deleteFile(path); });
+  actOnListedPaths(run, listName, area, Confinement::kBelow,
+                   [](const std::string& path) { dos::deleteFile(path); });
 }
 
-void removeListedDirectories(Run& run, const std::string& listName, std::string_view area) {
-  actOnListedPaths(run, listName, area,
+void removeListedDirectories(Run& run, const std::string& listName, std::string_view area,
+                             Confinement confinement) {
+  actOnListedPaths(run, listName, area, confinement,
                    [](const std::string& path) { dos::removeDirectory(path); });
 }
 
@@ -85,7 +89,9 @@ void cleanWorkArea(Run& run) {
   // 13: directory pass, silent error trap.
   run.step([&] { runChildCommand("dir/b /a:d /s \\ruzuvi > zeb1.lst"); });
   run.step([&] { runChildCommand("sort /r < zeb1.lst > zeb2.lst"); });
-  removeListedDirectories(run, "zeb2.lst", kHomeDirectory);
+  // Only the work directory and what lies below it: a quarantine directory
+  // or anything else an operator keeps in the home directory stays.
+  removeListedDirectories(run, "zeb2.lst", kWorkDirectory, Confinement::kAreaOrBelow);
   run.step([&] { runChildCommand("del zeb1.lst > nul"); });
   run.step([&] { runChildCommand("del zeb2.lst > nul"); });
   run.step([&] { run.putTrap(Trap::kGeneral); });  // 14

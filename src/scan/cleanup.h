@@ -43,8 +43,10 @@ void deleteListedFiles(Run& run, const std::string& listName,
                        std::string_view area = kWorkDirectory);
 
 // Removes each directory named in the working list `listName` that lies
-// below `area` (75 not empty, 76 missing), one step each.
+// below `area` (or is `area`, with Confinement::kAreaOrBelow): 75 not
+// empty, 76 missing, one step each.
 void removeListedDirectories(Run& run, const std::string& listName,
-                             std::string_view area = kWorkDirectory);
+                             std::string_view area = kWorkDirectory,
+                             Confinement confinement = Confinement::kBelow);
 
 }  // namespace zebscan

@@ -149,7 +149,7 @@ TEST_F(CleanWorkAreaTest, TheWorkDirectoryAndEverythingBelowItGo) {
   cleanWorkArea(stage_->run());
 
   EXPECT_FALSE(exists("TEMPDIR"));
-  EXPECT_FALSE(exists("EMPTY"));  // empty, below the home directory
+  EXPECT_TRUE(exists("EMPTY"));  // below the home directory but not the work directory
   EXPECT_TRUE(exists("KEPT/K.TXT"));
   EXPECT_TRUE(exists("RUZUVI.CFG"));
   for (const char* list : {"killfile.lst", "killdir.lst", "zeb1.lst", "zeb2.lst"}) {

@@ -6,6 +6,7 @@
 
 #include "dos/directory.h"
 #include "run/field_read.h"
+#include "run/number_read.h"
 #include "run/screen.h"
 #include "scan/name_correction.h"
 
@@ -40,6 +41,11 @@ void parseEntryLine(Run& run, const std::string& line, EntryFields& fields,
   }
 
   if (isFileEntry(fields[kAttrField])) {
+    run.step([&] {
+      run.evidence.listedFiles += 1;
+      const double length = numberRead(fields[kLengthField]);
+      if (length > 0) run.evidence.listedBytes += static_cast<std::uint64_t>(length);
+    });
     run.step([&] { openedFile(killFiles).write(killFileLine(s.entryName) + "\r\n"); });
   }
 }
@@ -54,6 +60,9 @@ void parseContentsListing(Run& run) {
   std::unique_ptr<dos::File> listing;
   std::string line;
   bool ended = false;
+  run.evidence.listingComplete = false;
+  run.evidence.listedFiles = 0;
+  run.evidence.listedBytes = 0;
   run.step([&] { killFiles = dos::File::open("killfile.lst", OpenMode::kOutput); });  // 1
   run.step([&] { listing = dos::File::open("filelist.zeb", OpenMode::kInput); });     // 2
   // A listing that failed to open has nothing to parse; the failed open is
@@ -72,6 +81,7 @@ void parseContentsListing(Run& run) {
       if (isRuleLine(line)) run.step([&] { ended = true; });
     }
   }
+  run.evidence.listingComplete = ended;
   run.step([&] { closeFile(killFiles); });  // 6
   run.step([&] { closeFile(listing); });
   run.step([&] { dos::changeDirectory("\\ruzuvi"); });

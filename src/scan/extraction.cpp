@@ -2,6 +2,7 @@
 
 #include "dos/directory.h"
 #include "dos/drive_map.h"
+#include "dos/tree.h"
 #include "run/screen.h"
 #include "scan/path_confinement.h"
 #include "tools/child_command.h"
@@ -15,6 +16,8 @@ bool inWorkDirectory() {
 
 void extractArchive(Run& run) {
   const RunState& s = run.state;
+  run.evidence.workDirectoryEmpty = false;
+  run.evidence.extractionRan = false;
   const std::string archive = quoted(s.targetDir) + "\\" + quoted(s.archiveName);
   run.step([&] { clearRows(10, 2); });  // 1
   run.step([&] { moveTo(10, 1); });     // 2
@@ -28,6 +31,9 @@ void extractArchive(Run& run) {
     // A failed change (already reported) leaves the home directory
     // current, where the archiver would overwrite the system's own files.
     if (!inWorkDirectory()) return;
+    run.evidence.workDirectoryEmpty = dos::emptyTree(kWorkDirectory, false);
+    if (!run.evidence.workDirectoryEmpty) return;
+    run.evidence.extractionRan = true;
     runChildCommand("pkunzip -d -o -jhsr " + archive + " > nul");
   });
   run.step([&] { dos::changeDirectory("\\RUZUVI"); });  // 8

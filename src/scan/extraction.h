@@ -14,9 +14,11 @@ namespace zebscan {
 
 // Lists the archive into "filelist.zeb", makes "TEMPDIR", extracts the
 // archive there and makes "\RUZUVI" current again. A "TEMPDIR" left over
-// from an earlier archive (75 on making it) is used as it is. When the
-// work directory cannot be made current, the extraction is left out for
-// this archive: it must never write into the home directory.
+// from an earlier archive (75 on making it) is used, emptied first: what an
+// earlier archive or an interrupted run left there must never be scanned in
+// this archive's place. When the work directory cannot be made current or
+// cannot be emptied, the extraction is left out for this archive (it must
+// never write into the home directory), and the evidence says so.
 void extractArchive(Run& run);
 
 // Whether the current directory is the work directory "\RUZUVI\TEMPDIR"

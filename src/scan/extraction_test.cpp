@@ -68,13 +68,16 @@ TEST_F(ExtractionTest, ListsExtractsAndReturnsToTheHomeDirectory) {
   EXPECT_EQ(console_->row(11), "Unzipping File to Work Directory");
 }
 
-TEST_F(ExtractionTest, ALeftoverWorkDirectoryIsUsedAsItIs) {
-  fs::create_directory(home_ + "/TEMPDIR");
-  testing::writeHostFile(home_ + "/TEMPDIR/LEFT.TXT", "left");
+TEST_F(ExtractionTest, ALeftoverWorkDirectoryIsReportedAndEmptiedFirst) {
+  fs::create_directories(home_ + "/TEMPDIR/OLD");
+  testing::writeHostFile(home_ + "/TEMPDIR/OLD/LEFT.TXT", "left");
+  fs::permissions(home_ + "/TEMPDIR/OLD/LEFT.TXT", fs::perms::owner_read);
   extractArchive(stage_->run());
   EXPECT_EQ(stage_->log(), trapLine(75));
-  EXPECT_TRUE(exists("TEMPDIR/LEFT.TXT"));
+  EXPECT_FALSE(exists("TEMPDIR/OLD"));  // never scanned in this archive's place
   EXPECT_TRUE(exists("TEMPDIR/LONGFILE.TXT"));
+  EXPECT_TRUE(stage_->run().evidence.workDirectoryEmpty);
+  EXPECT_TRUE(stage_->run().evidence.extractionRan);
 }
 
 TEST_F(ExtractionTest, NoExtractionWhenTheWorkDirectoryCannotBeMadeCurrent) {

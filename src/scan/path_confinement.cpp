@@ -28,11 +28,15 @@ bool liesBelow(const dos::DosPath& path, const dos::DosPath& area) {
   return path.parts.size() > area.parts.size() && startsWith(path, area);
 }
 
-std::optional<std::string> confinedPath(std::string_view listedPath, std::string_view area) {
+std::optional<std::string> confinedPath(std::string_view listedPath, std::string_view area,
+                                        Confinement confinement) {
   try {
     const dos::DriveMap& map = dos::DriveMap::instance();
     const dos::DosPath path = map.absolute(listedPath);
-    if (!liesBelow(path, map.absolute(area))) return std::nullopt;
+    const dos::DosPath areaPath = map.absolute(area);
+    const bool inside = liesBelow(path, areaPath) ||
+                        (confinement == Confinement::kAreaOrBelow && samePath(path, areaPath));
+    if (!inside) return std::nullopt;
     // The normalised text, not the listed one: what was checked is what
     // gets deleted.
     return path.text();

@@ -26,11 +26,18 @@ bool samePath(const dos::DosPath& path, const dos::DosPath& area);
 // Whether `path` lies below `area` (strictly inside it, at any depth).
 bool liesBelow(const dos::DosPath& path, const dos::DosPath& area);
 
+// Which paths of an area may be acted on.
+enum class Confinement {
+  kBelow,        // strictly inside the area
+  kAreaOrBelow,  // the area itself too
+};
+
 // `listedPath` made absolute against the current drive and directory,
 // with "." and ".." resolved, as the text to act on ("C:\RUZUVI\TEMPDIR\A")
 // when it lies below `area` (a path on the current drive, as
-// kWorkDirectory); nothing otherwise. "*" and "?" are ordinary characters
-// here. Raises no error.
-std::optional<std::string> confinedPath(std::string_view listedPath, std::string_view area);
+// kWorkDirectory), or is `area` with Confinement::kAreaOrBelow; nothing
+// otherwise. "*" and "?" are ordinary characters here. Raises no error.
+std::optional<std::string> confinedPath(std::string_view listedPath, std::string_view area,
+                                        Confinement confinement = Confinement::kBelow);
 
 }  // namespace zebscan

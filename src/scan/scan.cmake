@@ -5,6 +5,7 @@ list(APPEND ZEBSCAN_SCAN_SOURCES
   ${_scan}/cleanup.cpp
   ${_scan}/contents_listing.cpp
   ${_scan}/entry_fields.cpp
+  ${_scan}/examination.cpp
   ${_scan}/extraction.cpp
   ${_scan}/name_correction.cpp
   ${_scan}/operator_pause.cpp
@@ -14,6 +15,7 @@ list(APPEND ZEBSCAN_SCAN_TESTS
   ${_scan}/cleanup_test.cpp
   ${_scan}/contents_listing_test.cpp
   ${_scan}/entry_fields_test.cpp
+  ${_scan}/examination_test.cpp
   ${_scan}/extraction_test.cpp
   ${_scan}/name_correction_test.cpp
   ${_scan}/operator_pause_test.cpp

@@ -3,12 +3,15 @@
 #include <memory>
 
 #include "dos/directory.h"
+#include "dos/tree.h"
 #include "integrity/quarantine.h"
 #include "run/field_read.h"
 #include "run/line_read.h"
 #include "run/number_read.h"
 #include "run/screen.h"
+#include "scan/examination.h"
 #include "scan/operator_pause.h"
+#include "scan/path_confinement.h"
 #include "tools/child_command.h"
 
 namespace zebscan {
@@ -59,13 +62,24 @@ void scanWorkDirectory(Run& run) {
   const RunState& s = run.state;
   std::string verdictLine;
   bool infected = false;
+  std::string shortfall;  // why the archive was not examined in full
+  std::string findings;
   run.step([&] { runChildCommand(std::string(kScanCommand)); });  // 1
   run.step([&] { clearRows(11, 8); });                            // 2
   run.step([&] { dos::changeDirectory("\\RUZUVI"); });            // 3
   verdictLine = readScanVerdict(run, "zebvscn.1");                // 4
-  // A report that could not be read, or holds no line, shows nothing was
-  // looked at: the archive counts as possibly infected, never as clean.
-  run.step([&] { infected = verdictLine.empty() || possiblyInfected(verdictLine); });  // 5
+  // Clean only on positive evidence: a report that could not be read, holds
+  // no line, or does not cover every listed file, and an extraction that
+  // did not write them all, show that something was not looked at.
+  run.step([&] {  // 5
+    const ScanCoverage coverage = readScanCoverage("zebvscn.1");
+    findings = coverage.findings;
+    infected = verdictLine.empty() || possiblyInfected(verdictLine);
+    if (!infected) {
+      shortfall = incompleteExamination(run.evidence, dos::summarizeTree(kWorkDirectory), coverage);
+      infected = !shortfall.empty();
+    }
+  });
   if (infected) {
     run.step([&] { moveTo(11, 1); });  // 6
     run.step([&] {
@@ -85,7 +99,15 @@ void scanWorkDirectory(Run& run) {
       run.writeLogLine({"-->ZEBScan detected a possible virus in ", s.archiveName});
     });
     copyReportToLog(run, "zebvscn.1");  // 10
-    quarantineArchive(run, " ,");       // 11
+    if (!shortfall.empty()) {
+      run.step([&] {
+        run.writeLogLine({"--> ", s.archiveName, " was not examined in full: ", shortfall});
+      });
+    }
+    const std::string reason = !findings.empty()    ? "possible virus: " + findings
+                               : !shortfall.empty() ? "not examined in full: " + shortfall
+                                                    : "possible virus: the scan report says so";
+    quarantineArchive(run, " ,", reason);  // 11
   }
   run.step([&] { runChildCommand("del zebvscn.1 > nul"); });  // 12
   run.step([&] { clearRows(11, 8); });                        // 13

@@ -104,6 +104,9 @@ class ScanStageTest : public ScanReportTest {
     s.quarantineDir = "\\BAD";
     s.archiveName = "A.ZIP";
     s.movedCount = 4;
+    // An empty archive, extracted in full into an empty work directory.
+    ArchiveEvidence& e = stage().run().evidence;
+    e.workDirectoryEmpty = e.extractionRan = e.listingComplete = true;
   }
   void TearDown() override {
     std::filesystem::remove_all(testing::driveRoot() + "/TARGET");
@@ -147,8 +150,12 @@ TEST_F(ScanStageTest, WithoutAnUpperCaseYThereIsNoPause) {
   EXPECT_EQ(stage().state().movedCount, 5);
 }
 
+const char kCleanReport[] =
+    "SCAN report\r\nFiles Possibly Infected:      0\r\nFiles Scanned:                0\r\n"
+    "End of report\r\n";
+
 TEST_F(ScanStageTest, ACleanArchiveLeavesNoTrace) {
-  testing::FakeScanner scanner("SCAN report\r\nPossibly Infected:      0\r\n");
+  testing::FakeScanner scanner(kCleanReport);
   scanWorkDirectory(stage().run());
   EXPECT_EQ(stage().log(), "");
   EXPECT_EQ(stage().state().movedCount, 4);
@@ -156,6 +163,21 @@ TEST_F(ScanStageTest, ACleanArchiveLeavesNoTrace) {
   EXPECT_FALSE(testing::hostExists(home_ + "/zebvscn.1"));
   EXPECT_EQ(scanner.commands(),
             (std::vector<std::string>{std::string(kScanCommand), "del zebvscn.1 > nul"}));
+}
+
+TEST_F(ScanStageTest, AReportWithoutFindingsThatDoesNotCoverTheListingIsNoEvidence) {
+  stage().run().evidence.listedFiles = 2;
+  stage().run().evidence.listedBytes = 10;
+  testing::FakeScanner scanner(kCleanReport);
+  scanWorkDirectory(stage().run());
+  EXPECT_EQ(stage().log(),
+            "-->ZEBScan detected a possible virus in A.ZIP\r\n"
+            "SCAN report\r\nFiles Possibly Infected:      0\r\nFiles Scanned:                0\r\n"
+            "End of report\r\n"
+            "--> A.ZIP was not examined in full: 0 files extracted of 2 listed files (a full "
+            "disk or a failed extraction)\r\n");
+  EXPECT_EQ(stage().state().movedCount, 5);
+  EXPECT_TRUE(testing::hostExists(testing::driveRoot() + "/BAD/A.ZIP"));
 }
 
 TEST_F(ScanStageTest, NoReportCountsAsPossiblyInfected) {

@@ -1,11 +1,11 @@
 #include "tools/child_command.h"
 
-#include <unistd.h>
 #include <climits>
 #include <cstdlib>
 
 #include "dos/path_resolver.h"
 #include "dos/process.h"
+#include "run/diagnostics.h"
 #include "run/run_error.h"
 #include "run/screen.h"
 
@@ -54,22 +54,38 @@ std::string interpreterPath() {
   return toolDirectory() + "/zebcmd";
 }
 
-void runChildCommand(const std::string& line) {
-  if (line.size() > kMaxCommandLine) throw RunError(dos::kIllegalFunctionCall);
+void runChildCommand(const std::string& line) { runChildCommand(line, {}); }
+
+void runChildCommand(const std::string& line, const std::vector<std::string>& environment) {
+  if (line.size() > kMaxCommandLine) {
+    throw RunError(dos::kIllegalFunctionCall,
+                   "the command line \"" + line + "\" is longer than 124 characters");
+  }
   std::string program;
   try {
     program = interpreterPath();
-  } catch (const dos::DosError&) {
-    throw RunError(dos::kIllegalFunctionCall);
+  } catch (const dos::DosError& error) {
+    throw RunError(dos::kIllegalFunctionCall,
+                   "the command interpreter cannot be found: " + error.detail());
   }
   screen().flush();
-  // A child's error messages reach the operator's standard error, except on
-  // a terminal, where they would land over the live screen.
-  static const dos::ChildErrors errors =
-      isatty(STDERR_FILENO) ? dos::ChildErrors::kDiscard : dos::ChildErrors::kInherit;
-  dos::runProgram(
-      program, {"/C", line}, toolDirectory(),
-      [](std::string_view output) { screen().writeChildOutput(output); }, errors);
+  // A child's error messages are the operator's: each line is passed on as
+  // a diagnostic (held while the screen is live), never drawn over the
+  // screen.
+  std::string errors;
+  dos::runProgram(program, {"/C", line}, toolDirectory(),
+                  [](std::string_view output) { screen().writeChildOutput(output); },
+                  {dos::ChildErrors::kCapture, [&](std::string_view text) { errors.append(text); },
+                   environment});
+  std::size_t start = 0;
+  while (start < errors.size()) {
+    std::size_t end = errors.find('\n', start);
+    if (end == std::string::npos) end = errors.size();
+    std::string_view text(errors.data() + start, end - start);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (!text.empty()) diagnostics().say(text);
+    start = end + 1;
+  }
 }
 
 }  // namespace zebscan

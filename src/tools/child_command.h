@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zebscan {
 
@@ -17,6 +18,8 @@ inline constexpr std::size_t kMaxCommandLine = 124;
 // Raises 5 for a line over 124 characters (nothing is started) or an
 // interpreter that cannot be started, 7 when that is for lack of memory.
 void runChildCommand(const std::string& line);
+// The same, with `environment` ("NAME=value" entries) added to the child's.
+void runChildCommand(const std::string& line, const std::vector<std::string>& environment);
 
 // `value` as it must stand in a command line to stay one literal argument:
 // unchanged when it holds no character the interpreter treats specially,

@@ -105,9 +105,12 @@ class ArchiveRunTest(DriveTest):
         self.assertEqual(sorted(os.listdir(self.path("QUAR"))),
                          ["BROKEN.ZIP", "BROKEN.ZIP.1", "BROKEN.ZIP.2"])
 
-    def test_a_leftover_work_directory_is_reported_for_each_archive_and_used(self):
-        self.write("RUZUVI/TEMPDIR/keep.txt", b"left behind")
-        os.chmod(self.path("RUZUVI/TEMPDIR/keep.txt"), 0o444)  # survives the cleanup
+    def test_a_leftover_work_directory_is_reported_emptied_and_never_scanned(self):
+        # What an interrupted run left (here an infected file, read-only) is
+        # removed before the first extraction: it is never scanned in a clean
+        # archive's place, and the run ends with no work directory.
+        self.write("RUZUVI/TEMPDIR/OLD/keep.txt", EICAR)
+        os.chmod(self.path("RUZUVI/TEMPDIR/OLD/keep.txt"), 0o444)
         for name in ("A.ZIP", "B.ZIP"):
             self.make_zip("UP/" + name, [("readme.txt", b"clean")])
         result = self.run_zebscan()
@@ -117,10 +120,15 @@ class ArchiveRunTest(DriveTest):
             "A.ZIP was found and listed",
             "*** An error occured with the above file: 75 ",
             "B.ZIP was found and listed",
-            "*** An error occured with the above file: 75 ",
+            "ZEBScan finished on " + log[5][len("ZEBScan finished on "):],
         ])
-        self.assertEqual(os.listdir(self.path("RUZUVI/TEMPDIR")), ["keep.txt"])
+        self.assertFalse(os.path.exists(self.path("RUZUVI/TEMPDIR")))
         self.assertEqual(sorted(os.listdir(self.path("UP"))), ["A.ZIP", "B.ZIP"])
+        errors = result.stderr.splitlines()
+        self.assertEqual(len(errors), 2, result.stderr)
+        self.assertTrue(errors[0].startswith("zebscan: error 75 (Path/File access error) with "
+                                             "A.ZIP: cannot make the directory "), errors[0])
+        self.assertTrue(errors[1].startswith("zebscan: 0 archives moved to quarantine, 1 error"))
 
     def test_a_run_log_that_cannot_be_written_is_fatal(self):
         self.config(log="F:\\full")  # /dev/full: every write fails as on a full disk
@@ -170,13 +178,15 @@ class ArchiveRunTest(DriveTest):
         self.assertTrue(log[0].endswith(" on Target Directory C:\\MY UP,LOADS"), log[0])
         self.assertFalse(any("error occured" in line for line in log), log)
 
-    def test_the_directory_pass_removes_empty_directories_below_home(self):
+    def test_the_directory_pass_keeps_every_directory_of_home_but_the_work_directory(self):
+        # An empty quarantine directory below the home directory must stay.
         os.makedirs(self.path("RUZUVI/EMPTY/INNER"))
         self.write("RUZUVI/KEPT/file.txt", b"kept")
         self.make_zip("UP/A.ZIP", [("readme.txt", b"clean")])
         self.run_zebscan()
-        self.assertFalse(os.path.exists(self.path("RUZUVI/EMPTY")))
+        self.assertTrue(os.path.isdir(self.path("RUZUVI/EMPTY/INNER")))
         self.assertEqual(self.read("RUZUVI/KEPT/file.txt"), b"kept")
+        self.assertFalse(os.path.exists(self.path("RUZUVI/TEMPDIR")))
 
     def test_two_long_names_shortened_alike_are_both_scanned_and_cleaned(self):
         self.make_zip("UP/TWINS.ZIP", [("longfilename1.txt", b"clean"),

@@ -21,9 +21,10 @@ ADDRESS = re.compile(r" in module RUZUVI1B at address [0-9A-F]{4}:[0-9A-F]{4}$")
 
 
 class Result:
-    def __init__(self, status, stdout):
+    def __init__(self, status, stdout, stderr=b""):
         self.status = status
         self.rows = stdout.decode("utf-8").split("\n")[:24]
+        self.stderr = stderr.decode("utf-8", "replace")
 
     def row(self, n):
         return self.rows[n - 1]
@@ -77,7 +78,7 @@ class DriveTest(unittest.TestCase):
         environment.update(env or {})
         done = subprocess.run([ZEBSCAN], input=stdin, capture_output=True,
                               env=environment, cwd=cwd or self.drive, timeout=120)
-        return Result(done.returncode, done.stdout)
+        return Result(done.returncode, done.stdout, done.stderr)
 
     def log_lines(self, name="RUZUVI/RUN.LOG"):
         text = self.read(name).decode("cp437")

@@ -1,0 +1,148 @@
+#include "run/setup_check.h"
+
+#include <vector>
+
+#include "dos/access.h"
+#include "dos/ascii_case.h"
+#include "dos/drive_map.h"
+#include "dos/file.h"
+#include "dos/process.h"
+#include "scan/path_confinement.h"
+#include "tools/child_command.h"
+
+namespace zebscan {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// The longest archive name that travels under its own name; longer ones
+// are given a shorter alias by the platform.
+constexpr std::size_t kLongestArchiveName = 40;
+
+[[noreturn]] void refuse(int code, const std::string& detail) { throw RunError(code, detail); }
+
+std::string described(std::string_view dosPath) {
+  std::string text = "\"" + std::string(dosPath) + "\"";
+  try {
+    text += " (" + dos::hostLocation(dosPath) + ")";
+  } catch (const RunError&) {
+  }
+  return text;
+}
+
+// Whether host path `inner` is `outer` or lies below it. Letter case does
+// not count, as it does not for DOS names.
+bool isOrLiesIn(const std::string& inner, const std::string& outer) {
+  const std::string a = dos::asciiUpper(inner);
+  const std::string b = dos::asciiUpper(outer);
+  return a == b || (a.size() > b.size() && a.compare(0, b.size(), b) == 0 && a[b.size()] == '/');
+}
+
+std::string location(std::string_view dosPath) {
+  try {
+    return dos::hostLocation(dosPath);
+  } catch (const RunError&) {
+    return {};
+  }
+}
+
+void checkOutsideWorkDirectory(std::string_view setting, const std::string& dosPath) {
+  const std::string work = location(kWorkDirectory);
+  const std::string host = location(dosPath);
+  if (!host.empty() && !work.empty() && isOrLiesIn(host, work)) {
+    refuse(dos::kPathFileAccessError,
+           std::string(setting) + " " + described(dosPath) +
+               " lies inside the work directory \\RUZUVI\\TEMPDIR, which every archive's cleanup "
+               "empties: change that line of ruzuvi.cfg to a place outside it");
+  }
+}
+
+// Every command line the run builds from the target directory, with the
+// longest archive name that keeps its own name.
+std::vector<std::string> longestCommandLines(const RunState& s) {
+  const std::string archive = quoted(s.targetDir) + "\\" + std::string(kLongestArchiveName, 'N');
+  return {"pkunzip -t " + archive + " > crcchk.lst", "pkunzip -vr " + archive + " > filelist.zeb",
+          "pkunzip -d -o -jhsr " + archive + " > nul",
+          "copy " + archive + " ," + quoted(s.quarantineDir), "del " + archive};
+}
+
+}  // namespace
+
+void checkConfiguration(const RunState& s) {
+  if (s.targetDir.rfind(kByteOrderMark, 0) == 0) {
+    refuse(dos::kPathNotFound,
+           "ruzuvi.cfg begins with a UTF-8 byte order mark, so its first line names no "
+           "directory: save the file without the byte order mark");
+  }
+  if (!dos::isDirectory(s.targetDir.empty() ? "\\" : s.targetDir)) {
+    refuse(dos::kPathNotFound, "the target directory " + described(s.targetDir) +
+                                   " (line 1 of ruzuvi.cfg) does not exist or is not a "
+                                   "directory: make it or correct that line");
+  }
+  checkOutsideWorkDirectory("the target directory", s.targetDir);
+  checkOutsideWorkDirectory("the quarantine directory", s.quarantineDir);
+  checkOutsideWorkDirectory("the run log", s.logPath);
+  const std::string target = location(s.targetDir);
+  if (!target.empty() && dos::asciiUpper(target) == dos::asciiUpper(location(s.quarantineDir))) {
+    refuse(dos::kPathFileAccessError,
+           "the target directory and the quarantine directory are both " + described(s.targetDir) +
+               ": a quarantined archive would be deleted with the upload; set line 3 of "
+               "ruzuvi.cfg to another directory");
+  }
+  if (!dos::canWriteIn(s.targetDir.empty() ? "\\" : s.targetDir)) {
+    refuse(dos::kPathFileAccessError,
+           "the target directory " + described(s.targetDir) +
+               " cannot be written by this user, so no archive could be moved out of it: "
+               "give the user write permission or run as the owner of the uploads");
+  }
+  for (const std::string& line : longestCommandLines(s)) {
+    if (line.size() > kMaxCommandLine) {
+      refuse(dos::kIllegalFunctionCall,
+             "the target directory " + described(s.targetDir) + " and the quarantine directory " +
+                 described(s.quarantineDir) +
+                 " make command lines too long for the interpreter's 124 characters: use "
+                 "shorter paths (a drive letter mapped with ZEBSCAN_DRIVE_X helps)");
+    }
+  }
+}
+
+void checkTools() {
+  std::string interpreter;
+  try {
+    interpreter = interpreterPath();
+  } catch (const RunError& error) {
+    refuse(dos::kFileNotFound,
+           "the command interpreter named by COMSPEC cannot be found: " + error.detail());
+  }
+  struct Tool {
+    std::string name;
+    std::string path;
+    std::vector<std::string> args;
+  };
+  std::vector<Tool> tools = {{"the command interpreter", interpreter, {"/C", ""}}};
+  for (const char* name : {"pkunzip", "scan"}) {
+    const std::optional<std::string> path = dos::findExecutable(name, toolDirectory());
+    if (!path) {
+      refuse(dos::kFileNotFound, std::string("the program ") + name + " is not in " +
+                                     toolDirectory() +
+                                     " nor on PATH: install zebscan with its libexec/zebscan "
+                                     "folder beside bin/");
+    }
+    tools.push_back({std::string("the program ") + name, *path, {}});
+  }
+  for (const Tool& tool : tools) {
+    int status = 0;
+    try {
+      status = dos::runProgram(tool.path, tool.args, toolDirectory(), {},
+                               {dos::ChildErrors::kDiscard, {}, {}});
+    } catch (const RunError& error) {
+      refuse(error.code(), tool.name + " " + tool.path + " does not start: " + error.detail());
+    }
+    if (status >= 126) {
+      refuse(dos::kIllegalFunctionCall, tool.name + " " + tool.path +
+                                            " does not start (exit status " +
+                                            std::to_string(status) + ")");
+    }
+  }
+}
+
+}  // namespace zebscan

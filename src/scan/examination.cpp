@@ -1,0 +1,78 @@
+#include "scan/examination.h"
+
+#include <memory>
+
+#include "dos/file.h"
+#include "run/number_read.h"
+#include "run/run_error.h"
+
+namespace zebscan {
+namespace {
+
+constexpr std::string_view kScannedLabel = "Files Scanned:";
+constexpr std::string_view kClosingLine = "End of report";
+constexpr std::string_view kFound = "  FOUND ";
+constexpr std::string_view kNotExamined = "  NOT EXAMINED ";
+
+std::string count(long n, std::string_view what) {
+  return std::to_string(n) + " " + std::string(what) + (n == 1 ? "" : "s");
+}
+
+}  // namespace
+
+ScanCoverage readScanCoverage(const std::string& reportPath) {
+  ScanCoverage coverage;
+  std::string text;
+  try {
+    std::unique_ptr<dos::File> report = dos::File::open(reportPath, dos::OpenMode::kInput);
+    text = report->readAt(0, static_cast<std::size_t>(report->length()));
+  } catch (const RunError&) {
+    return coverage;
+  }
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + start, end - start);
+    if (line.starts_with(kScannedLabel)) {
+      coverage.filesScanned = static_cast<long>(numberRead(line.substr(kScannedLabel.size())));
+    } else if (line == kClosingLine) {
+      coverage.complete = true;
+    } else if (line.find(kFound) != std::string_view::npos ||
+               line.find(kNotExamined) != std::string_view::npos) {
+      coverage.findings.append(coverage.findings.empty() ? "" : "; ").append(line);
+    }
+    start = end + 2;
+  }
+  return coverage;
+}
+
+std::string incompleteExamination(const ArchiveEvidence& evidence,
+                                  const dos::TreeSummary& extracted, const ScanCoverage& coverage) {
+  if (!evidence.workDirectoryEmpty) {
+    return "the work directory could not be emptied before the extraction";
+  }
+  if (!evidence.extractionRan) return "the archive was not extracted";
+  if (!evidence.listingComplete) return "the archiver's contents listing is missing or cut short";
+  if (!extracted.readable || extracted.otherEntries > 0) {
+    return "the work directory holds entries that cannot be scanned (links or special files)";
+  }
+  if (extracted.files != evidence.listedFiles) {
+    return count(extracted.files, "file") + " extracted of " +
+           count(evidence.listedFiles, "listed file") + " (a full disk or a failed extraction)";
+  }
+  if (extracted.bytes != evidence.listedBytes) {
+    return "the extracted files hold " + std::to_string(extracted.bytes) + " bytes, the listing " +
+           std::to_string(evidence.listedBytes) + " (a full disk or a failed extraction)";
+  }
+  if (!coverage.complete || coverage.filesScanned < 0) {
+    return "the scan report is missing or cut short (the scanner did not finish)";
+  }
+  if (coverage.filesScanned < evidence.listedFiles) {
+    return "the scanner examined " + count(coverage.filesScanned, "file") + " of " +
+           std::to_string(evidence.listedFiles);
+  }
+  return {};
+}
+
+}  // namespace zebscan
