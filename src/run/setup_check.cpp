@@ -73,14 +73,14 @@ void checkConfiguration(const RunState& s) {
            "ruzuvi.cfg begins with a UTF-8 byte order mark, so its first line names no "
            "directory: save the file without the byte order mark");
   }
+  checkOutsideWorkDirectory("the target directory", s.targetDir);
+  checkOutsideWorkDirectory("the quarantine directory", s.quarantineDir);
+  checkOutsideWorkDirectory("the run log", s.logPath);
   if (!dos::isDirectory(s.targetDir.empty() ? "\\" : s.targetDir)) {
     refuse(dos::kPathNotFound, "the target directory " + described(s.targetDir) +
                                    " (line 1 of ruzuvi.cfg) does not exist or is not a "
                                    "directory: make it or correct that line");
   }
-  checkOutsideWorkDirectory("the target directory", s.targetDir);
-  checkOutsideWorkDirectory("the quarantine directory", s.quarantineDir);
-  checkOutsideWorkDirectory("the run log", s.logPath);
   const std::string target = location(s.targetDir);
   if (!target.empty() && dos::asciiUpper(target) == dos::asciiUpper(location(s.quarantineDir))) {
     refuse(dos::kPathFileAccessError,

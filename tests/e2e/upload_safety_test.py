@@ -1,0 +1,178 @@
+"""End-to-end: no setup, fault or stop lets an infected upload pass as clean or
+loses an archive. Each case ends with the EICAR archive in quarantine, or
+named on standard error and left in place, never in the upload directory
+looking clean."""
+import os
+import shutil
+import signal
+import subprocess
+import time
+
+from drive import EICAR, ZEBSCAN, DriveTest
+
+
+class ConfigurationGuardTest(DriveTest):
+    """Settings that would destroy uploads or quarantined archives are refused
+    before any file is touched."""
+
+    def test_dangerous_settings_stop_the_run_before_any_archive(self):
+        cases = [
+            ("target inside the work directory", dict(target="C:\\RUZUVI\\TEMPDIR\\UP"),
+             "lies inside the work directory"),
+            ("quarantine is the work directory", dict(quarantine="C:\\RUZUVI\\TEMPDIR"),
+             "the quarantine directory"),
+            ("run log inside the work directory", dict(log="C:\\RUZUVI\\TEMPDIR\\RUN.LOG"),
+             "the run log"),
+            ("quarantine is the target", dict(quarantine="C:\\UP"), "are both"),
+            ("missing target", dict(target="C:\\NOWHERE"), "does not exist"),
+            ("byte order mark", dict(target="\ufeffC:\\UP"), "byte order mark"),
+            ("target path too long", dict(target="C:\\" + "D" * 60),
+             "too long for the interpreter"),
+        ]
+        for what, settings, reason in cases:
+            with self.subTest(what):
+                target = settings.get("target", "C:\\UP").lstrip("\ufeff")
+                if "NOWHERE" not in target:
+                    os.makedirs(self.path(*target[3:].split("\\")), exist_ok=True)
+                self.make_zip("UP/EVIL.ZIP", [("eicar.com", EICAR)])
+                text = "\r\n".join([settings.get("target", "C:\\UP"),
+                                    settings.get("log", "C:\\RUZUVI\\RUN.LOG"),
+                                    settings.get("quarantine", "C:\\QUAR"), "N"]) + "\r\n"
+                self.write("RUZUVI/ruzuvi.cfg", text.encode("utf-8"))
+                result = self.run_zebscan()
+                self.assertEqual(result.status, 255)
+                self.assertIn("Bad file name or number in module RUZUVI1B", result.row(8))
+                self.assertIn(reason, result.stderr)
+                self.assertTrue(result.stderr.startswith("zebscan: stopped with error 52"))
+                self.assertEqual(os.listdir(self.path("UP")), ["EVIL.ZIP"])
+                self.assertEqual(os.listdir(self.path("QUAR")), [])
+                self.assertFalse(os.path.exists(self.path("RUZUVI/RUN.LOG")))
+
+    def test_a_configuration_with_unix_line_ends_is_explained(self):
+        self.write("RUZUVI/ruzuvi.cfg", b"C:\\UP\nC:\\RUZUVI\\RUN.LOG\nC:\\QUAR\nN\n")
+        result = self.run_zebscan()
+        self.assertEqual(result.status, 255)
+        self.assertIn("needs CR LF line ends", result.stderr)
+
+    def test_a_quarantine_directory_below_home_survives_the_cleanup(self):
+        os.makedirs(self.path("RUZUVI/QUARANT"))
+        self.config(quarantine="C:\\RUZUVI\\QUARANT")
+        self.make_zip("UP/A.ZIP", [("readme.txt", b"clean")])
+        self.make_zip("UP/B.ZIP", [("eicar.com", EICAR)])
+        result = self.run_zebscan()
+        self.assertEqual(result.status, 0)
+        self.assertEqual(os.listdir(self.path("RUZUVI/QUARANT")), ["B.ZIP"])
+        self.assertEqual(os.listdir(self.path("UP")), ["A.ZIP"])
+
+
+class MissingToolTest(DriveTest):
+    def test_a_run_without_its_archiver_stops_before_any_archive(self):
+        # zebscan copied without its libexec folder.
+        bin_dir = self.path("ELSEWHERE", "bin")
+        os.makedirs(bin_dir)
+        shutil.copy(ZEBSCAN, bin_dir)
+        self.config()
+        self.make_zip("UP/EVIL.ZIP", [("eicar.com", EICAR)])
+        done = subprocess.run([os.path.join(bin_dir, "zebscan")], capture_output=True,
+                              cwd=self.drive, timeout=60,
+                              env={"ZEBSCAN_DRIVE_C": self.drive, "PATH": "/usr/bin:/bin"})
+        self.assertEqual(done.returncode, 255)
+        self.assertIn(b"is not in", done.stderr)
+        self.assertEqual(os.listdir(self.path("UP")), ["EVIL.ZIP"])
+
+
+class FaultTest(DriveTest):
+    def setUp(self):
+        super().setUp()
+        self.config()
+
+    def test_a_read_only_infected_upload_is_moved(self):
+        self.make_zip("UP/EVIL.ZIP", [("eicar.com", EICAR)])
+        os.chmod(self.path("UP/EVIL.ZIP"), 0o444)
+        result = self.run_zebscan()
+        self.assertEqual(result.status, 0)
+        self.assertEqual(os.listdir(self.path("UP")), [])
+        self.assertEqual(os.listdir(self.path("QUAR")), ["EVIL.ZIP"])
+        self.assertIn("EVIL.ZIP was moved to quarantine as ", result.stderr)
+        self.assertIn("possible virus", result.stderr)
+
+    def test_a_leftover_directory_in_the_way_of_an_entry_is_never_scanned_instead(self):
+        # An interrupted run left a directory, with a clean file in it, where
+        # the infected entry is to be written.
+        self.write("RUZUVI/TEMPDIR/EICAR.COM/clean.txt", b"clean")
+        self.make_zip("UP/EVIL.ZIP", [("eicar.com", EICAR)])
+        result = self.run_zebscan()
+        self.assertEqual(result.status, 0)
+        self.assertEqual(os.listdir(self.path("QUAR")), ["EVIL.ZIP"])
+        self.assertFalse(os.path.exists(self.path("RUZUVI/TEMPDIR")))
+
+    def test_a_clean_night_says_nothing_on_standard_error(self):
+        self.make_zip("UP/A.ZIP", [("readme.txt", b"clean")])
+        result = self.run_zebscan()
+        self.assertEqual(result.status, 0)
+        self.assertEqual(result.stderr, "")
+        result = self.run_zebscan()  # no archive at all
+        self.assertEqual(result.stderr, "")
+
+
+class OptionTest(DriveTest):
+    def test_options_never_start_a_run(self):
+        self.config()
+        self.make_zip("UP/EVIL.ZIP", [("eicar.com", EICAR)])
+        for args, status, stream in ([["--help"], 0, "stdout"], [["--version"], 0, "stdout"],
+                                     [["--bogus"], 2, "stderr"], [["a", "b"], 2, "stderr"]):
+            with self.subTest(args):
+                done = subprocess.run([ZEBSCAN] + args, capture_output=True, cwd=self.drive,
+                                      env=dict(os.environ, ZEBSCAN_DRIVE_C=self.drive))
+                self.assertEqual(done.returncode, status)
+                self.assertIn(b"zebscan", getattr(done, stream))
+        self.assertEqual(os.listdir(self.path("UP")), ["EVIL.ZIP"])
+        self.assertFalse(os.path.exists(self.path("RUZUVI/RUN.LOG")))
+
+    def test_check_reports_each_part_of_the_setup(self):
+        self.config(quarantine="C:\\NOQUAR")
+        done = subprocess.run([ZEBSCAN, "--check"], capture_output=True, cwd=self.drive,
+                              env=dict(os.environ, ZEBSCAN_DRIVE_C=self.drive))
+        self.assertEqual(done.returncode, 1)
+        out = done.stdout.decode()
+        self.assertIn("ok: home directory", out)
+        self.assertIn("FAILED: quarantine directory", out)
+        self.assertIn("ok: interpreter, archiver and scanner", out)
+        self.assertEqual(sorted(os.listdir(self.home)), ["ruzuvi.cfg"])
+        self.config()
+        done = subprocess.run([ZEBSCAN, "--check"], capture_output=True, cwd=self.drive,
+                              env=dict(os.environ, ZEBSCAN_DRIVE_C=self.drive))
+        self.assertEqual(done.returncode, 0, done.stdout)
+
+
+class StopSignalTest(DriveTest):
+    def test_sigterm_at_the_pause_stops_the_run_in_good_order(self):
+        self.config(pause="Y")
+        self.make_zip("UP/EVIL.ZIP", [("eicar.com", EICAR)])
+        self.make_zip("UP/LATER.ZIP", [("readme.txt", b"clean")])
+        env = dict(os.environ, ZEBSCAN_DRIVE_C=self.drive)
+        env.pop("COMSPEC", None)
+        child = subprocess.Popen([ZEBSCAN], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, cwd=self.drive, env=env)
+        deadline = time.time() + 60
+        while time.time() < deadline:  # the pause waits on the open, empty input
+            if os.path.exists(self.path("RUZUVI/TEMPDIR/EICAR.COM")) and os.path.exists(
+                    self.path("RUZUVI/zebvscn.1")):
+                break
+            time.sleep(0.05)
+        time.sleep(0.3)
+        child.send_signal(signal.SIGTERM)
+        _, err = child.communicate(timeout=60)
+        self.assertEqual(child.returncode, 128 + signal.SIGTERM)
+        self.assertFalse(os.path.exists(self.path("RUZUVI/TEMPDIR")))
+        log = self.log_lines()
+        self.assertTrue(log[-1].startswith("ZEBScan run stopped by SIGTERM on "), log)
+        self.assertIn(b"stopped by SIGTERM", err)
+        # Every archive is in one place or the other, byte for byte.
+        names = sorted(os.listdir(self.path("UP")) + os.listdir(self.path("QUAR")))
+        self.assertEqual(names, ["EVIL.ZIP", "LATER.ZIP"])
+        # The next run completes normally.
+        result = self.run_zebscan(stdin=b"\n")
+        self.assertEqual(result.status, 0)
+        self.assertEqual(os.listdir(self.path("QUAR")), ["EVIL.ZIP"])
+        self.assertEqual(os.listdir(self.path("UP")), ["LATER.ZIP"])
