@@ -106,6 +106,7 @@ void deleteQuarantinedSource(const std::string& archive, const std::string& sour
 
 void quarantineArchive(Run& run, std::string_view separator, std::string_view reason) {
   RunState& s = run.state;
+  run.evidence.reason = reason;
   const std::string archive = quoted(s.targetDir) + "\\" + quoted(s.archiveName);
   const std::string source = s.targetDir + "\\" + s.archiveName;
   const std::string copy = s.quarantineDir + "\\" + s.archiveName;
@@ -136,6 +137,7 @@ void quarantineArchive(Run& run, std::string_view separator, std::string_view re
     diagnostics().say(s.archiveName + " (" + std::string(reason) +
                       ") could not be moved to quarantine and stays in " + s.targetDir);
   } else {
+    run.evidence.movedTo = dos::hostLocation(arrived);
     diagnostics().say(s.archiveName + " was moved to quarantine as " + arrived + ": " +
                       std::string(reason));
     diagnostics().noteMoved();
@@ -153,6 +155,7 @@ void handleDamagedArchive(Run& run) {
       !run.evidence.testProblems.empty()
           ? "damaged: " + run.evidence.testProblems
           : "not tested: the archiver's test gave no result (missing, or stopped before its end)";
+  run.evidence.verdict = "damaged";
   quarantineArchive(run, ",", reason);
   run.step([&] { moveTo(10, 1); });
 }

@@ -19,6 +19,13 @@ struct ArchiveEvidence {
   bool listingComplete = false;   // both rule lines of the contents listing read
   long listedFiles = 0;           // file entries of the contents listing
   std::uint64_t listedBytes = 0;  // their total length
+
+  // The outcome, for the events file.
+  std::string verdict;   // "clean", "damaged" or "possibly infected"
+  std::string reason;    // why it was moved
+  std::string movedTo;   // the quarantined copy's host path, once moved
+  std::string engine;    // the scan report's engine line
+  std::string findings;  // the scan report's lines naming a file
 };
 
 }  // namespace zebscan

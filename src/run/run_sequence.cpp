@@ -9,6 +9,7 @@
 #include "integrity/quarantine.h"
 #include "inventory/archive_list.h"
 #include "inventory/usage_snapshot.h"
+#include "report/event_record.h"
 #include "report/run_summary.h"
 #include "run/banner.h"
 #include "run/configuration.h"
@@ -126,7 +127,7 @@ int stopRun(Run& run, int signal) {
 
 }  // namespace
 
-void processArchive(Run& run) {
+void processArchive(Run& run, EventRecord& events) {
   RunState& s = run.state;
   run.evidence = {};
   run.step([&] { s.archiveNo += 1; });  // R1
@@ -140,9 +141,10 @@ void processArchive(Run& run) {
     clearRows(10, 1);
   });
   run.step([&] { run.writeLogLine({s.archiveName, " was found and listed"}); });  // R5
-  run.step([&] { moveTo(10, 1); });                                               // R6
-  const Verdict verdict = testArchive(run);                                       // R7
-  if (verdict == Verdict::kDamaged) {                                             // R8
+  events.noteArchive(run);
+  run.step([&] { moveTo(10, 1); });          // R6
+  const Verdict verdict = testArchive(run);  // R7
+  if (verdict == Verdict::kDamaged) {        // R8
     handleDamagedArchive(run);
   } else {  // R9
     extractArchive(run);
@@ -155,6 +157,7 @@ void processArchive(Run& run) {
   }
   run.step([&] { runChildCommand("del crcchk.lst > nul"); });  // R10
   run.step([&] { clearRows(10, 7); });                         // R11
+  events.writeArchive(run);
 }
 
 int runSequence() {
@@ -164,9 +167,10 @@ int runSequence() {
   // land over it: they wait for the end of the run.
   if (dos::outputIsTerminal() && dos::errorsAreTerminal()) diagnostics().holdUntilFinish();
   int status = 0;
+  EventRecord events = EventRecord::fromEnvironment();
   try {
     startUp(run);
-    while (!run.atEnd(run.archiveList)) processArchive(run);
+    while (!run.atEnd(run.archiveList)) processArchive(run, events);
     endRun(run);
     leaveWorkAreaEmpty(run);
   } catch (const FatalStop& stop) {
@@ -179,6 +183,7 @@ int runSequence() {
   } catch (const StopRequest& request) {
     status = stopRun(run, request.signal);
   }
+  events.writeRun(run, status);
   diagnostics().summarize(run.state.logPath);
   return status;
 }

@@ -6,11 +6,14 @@
 
 namespace zebscan {
 
+class EventRecord;
+
 // Runs the whole run and returns the exit status: 0 at the normal end,
-// 255 after the fatal error report.
+// 255 after the fatal error report, 128 plus the signal number when a stop
+// signal ended it.
 int runSequence();
 
-// One iteration of the per-archive loop (steps R1 to R11).
-void processArchive(Run& run);
+// One iteration of the per-archive loop, its outcome recorded in `events`.
+void processArchive(Run& run, EventRecord& events);
 
 }  // namespace zebscan

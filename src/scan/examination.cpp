@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::string_view kScannedLabel = "Files Scanned:";
 constexpr std::string_view kClosingLine = "End of report";
+constexpr std::string_view kEngineLabel = "Engine: ";
 constexpr std::string_view kFound = "  FOUND ";
 constexpr std::string_view kNotExamined = "  NOT EXAMINED ";
 
@@ -36,6 +37,8 @@ ScanCoverage readScanCoverage(const std::string& reportPath) {
     const std::string_view line(text.data() + start, end - start);
     if (line.starts_with(kScannedLabel)) {
       coverage.filesScanned = static_cast<long>(numberRead(line.substr(kScannedLabel.size())));
+    } else if (line.starts_with(kEngineLabel)) {
+      coverage.engine = std::string(line.substr(kEngineLabel.size()));
     } else if (line == kClosingLine) {
       coverage.complete = true;
     } else if (line.find(kFound) != std::string_view::npos ||

@@ -19,6 +19,7 @@ struct ScanCoverage {
   bool complete = false;   // the report ends with its closing line
   long filesScanned = -1;  // from "Files Scanned:", -1 when absent
   std::string findings;    // the lines naming a file found or not examined
+  std::string engine;      // what the "Engine:" line names
 };
 
 // Reads the report at `reportPath` (a DOS path). Raises nothing: a report

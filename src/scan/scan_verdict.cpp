@@ -74,6 +74,8 @@ void scanWorkDirectory(Run& run) {
   run.step([&] {  // 5
     const ScanCoverage coverage = readScanCoverage("zebvscn.1");
     findings = coverage.findings;
+    run.evidence.findings = coverage.findings;
+    run.evidence.engine = coverage.engine;
     infected = verdictLine.empty() || possiblyInfected(verdictLine);
     if (!infected) {
       shortfall = incompleteExamination(run.evidence, dos::summarizeTree(kWorkDirectory), coverage);
@@ -107,6 +109,7 @@ void scanWorkDirectory(Run& run) {
     const std::string reason = !findings.empty()    ? "possible virus: " + findings
                                : !shortfall.empty() ? "not examined in full: " + shortfall
                                                     : "possible virus: the scan report says so";
+    run.evidence.verdict = "possibly infected";
     quarantineArchive(run, " ,", reason);  // 11
   }
   run.step([&] { runChildCommand("del zebvscn.1 > nul"); });  // 12

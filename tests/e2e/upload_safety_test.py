@@ -176,3 +176,26 @@ class StopSignalTest(DriveTest):
         self.assertEqual(result.status, 0)
         self.assertEqual(os.listdir(self.path("QUAR")), ["EVIL.ZIP"])
         self.assertEqual(os.listdir(self.path("UP")), ["LATER.ZIP"])
+
+
+class EventFileTest(DriveTest):
+    def test_one_json_line_per_archive_and_one_for_the_run(self):
+        import hashlib
+        import json
+        self.config()
+        self.make_zip("UP/A.ZIP", [("readme.txt", b"clean")])
+        self.make_zip("UP/B.ZIP", [("eicar.com", EICAR)])
+        digest = hashlib.sha256(self.read("UP/B.ZIP")).hexdigest()
+        events = self.path("events.jsonl")
+        result = self.run_zebscan(env={"ZEBSCAN_EVENTS": events})
+        self.assertEqual(result.status, 0)
+        with open(events) as f:
+            lines = [json.loads(line) for line in f]
+        self.assertEqual([e["event"] for e in lines], ["archive", "archive", "run"])
+        a, b, run = lines
+        self.assertEqual((a["archive"], a["verdict"], a["moved_to"]), ("A.ZIP", "clean", ""))
+        self.assertEqual((b["archive"], b["verdict"], b["sha256"]),
+                         ("B.ZIP", "possibly infected", digest))
+        self.assertEqual(b["moved_to"], self.path("QUAR", "B.ZIP"))
+        self.assertIn("FOUND", b["signatures"])
+        self.assertEqual((run["moved"], run["archives_processed"], run["exit_status"]), (1, 2, 0))

@@ -1,0 +1,100 @@
+#include "report/event_record.h"
+
+#include <nlohmann/json.hpp>
+
+#include "dos/access.h"
+#include "dos/clock.h"
+#include "dos/event_file.h"
+#include "dos/file.h"
+#include "run/diagnostics.h"
+
+namespace zebscan {
+namespace {
+
+std::string now() { return dos::dateText() + " " + dos::timeOfDay(); }
+
+// Text from the system is code page 437 bytes; JSON wants UTF-8, so bytes
+// outside ASCII are kept as code points of the same value.
+std::string jsonText(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+EventRecord EventRecord::fromEnvironment() {
+  EventRecord record;
+  if (std::optional<std::string> path = dos::eventFilePath()) record.path_ = *path;
+  record.startedAt_ = now();
+  return record;
+}
+
+void EventRecord::noteArchive(const Run& run) {
+  if (!active()) return;
+  const RunState& s = run.state;
+  const std::string source = s.targetDir + "\\" + s.archiveName;
+  hostPath_.clear();
+  sha256_.clear();
+  size_ = -1;
+  try {
+    hostPath_ = dos::hostLocation(source);
+    auto file = dos::File::open(source, dos::OpenMode::kInput);
+    size_ = static_cast<long long>(file->length());
+  } catch (const RunError&) {
+  }
+  sha256_ = dos::fileSha256(source).value_or("");
+}
+
+void EventRecord::writeArchive(const Run& run) {
+  if (!active()) return;
+  const RunState& s = run.state;
+  const ArchiveEvidence& e = run.evidence;
+  archives_ += 1;
+  nlohmann::json line = {
+      {"event", "archive"},
+      {"time", now()},
+      {"archive", jsonText(s.archiveName)},
+      {"dos_path", jsonText(s.targetDir + "\\" + s.archiveName)},
+      {"host_path", jsonText(hostPath_)},
+      {"size", size_},
+      {"sha256", sha256_},
+      {"verdict", e.verdict.empty() ? "clean" : e.verdict},
+      {"reason", jsonText(e.reason)},
+      {"moved_to", jsonText(e.movedTo)},
+      {"engine", jsonText(e.engine)},
+      {"signatures", jsonText(e.findings)},
+  };
+  append(line.dump());
+}
+
+void EventRecord::writeRun(const Run& run, int exitStatus) {
+  if (!active()) return;
+  const RunState& s = run.state;
+  nlohmann::json line = {
+      {"event", "run"},
+      {"start", startedAt_},
+      {"end", now()},
+      {"target", jsonText(s.targetDir)},
+      {"archives_listed", s.totalArchives},
+      {"archives_processed", archives_},
+      {"moved", s.movedCount},
+      {"exit_status", exitStatus},
+  };
+  append(line.dump());
+}
+
+void EventRecord::append(const std::string& line) {
+  if (dos::appendEventLine(path_, line) || failed_) return;
+  failed_ = true;
+  diagnostics().say("the events file " + path_ + " (ZEBSCAN_EVENTS) cannot be written");
+}
+
+}  // namespace zebscan

@@ -1,0 +1,39 @@
+// The events file: when ZEBSCAN_EVENTS names a host file, each run appends
+// one JSON line per archive and one for the run, for log shippers. Nothing
+// of the run log, the report or the screen depends on it, and a file that
+// cannot be written is reported once on standard error and the run goes on.
+#pragma once
+
+#include <string>
+
+#include "run/run.h"
+
+namespace zebscan {
+
+class EventRecord {
+ public:
+  // The record ZEBSCAN_EVENTS asks for; inactive when it is unset.
+  static EventRecord fromEnvironment();
+  bool active() const { return !path_.empty(); }
+
+  // Notes the archive at hand (its size and SHA-256, read before it can be
+  // moved) at the start of its processing.
+  void noteArchive(const Run& run);
+  // One line for the archive at hand, once its processing has ended.
+  void writeArchive(const Run& run);
+  // One line for the run: start, end, counts and the exit status.
+  void writeRun(const Run& run, int exitStatus);
+
+ private:
+  void append(const std::string& line);
+
+  std::string path_;
+  std::string startedAt_;
+  std::string hostPath_;
+  std::string sha256_;
+  long long size_ = -1;
+  long archives_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace zebscan
