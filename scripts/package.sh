@@ -16,4 +16,5 @@ deb=$(echo "$build"/zebscan_*.deb)
 echo "== $deb"
 dpkg-deb --field "$deb" Package Version Architecture Depends Recommends
 echo "== lintian"
-lintian --fail-on error --info "$deb"
+lintian --fail-on error "$deb"
+echo "lintian: no errors"
