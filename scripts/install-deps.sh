@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need.
+# Installs the Debian packages the build, the tests, the demo, the package
+# (dpkg-dev, lintian) and the benchmarks (clamav for clamscan, strace) need.
 # As root it runs apt-get; otherwise it prints the apt-get line to run.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config clang-format libgtest-dev libgmock-dev libbenchmark-dev
-          libzip-dev zlib1g-dev libclamav-dev nlohmann-json3-dev nettle-dev zip unzip p7zip-full python3 tmux hyperfine)
+          libzip-dev zlib1g-dev libclamav-dev nlohmann-json3-dev nettle-dev
+          zip unzip p7zip-full python3 tmux hyperfine
+          dpkg-dev lintian clamav strace)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the Debian package (Release, installed below /usr) and checks it
+# with lintian; the .deb is left in the build directory.
+#   scripts/package.sh [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(realpath -m "${1:-build-package}")
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEBSCAN_WERROR=ON \
+  -DZEBSCAN_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+  -DZEBSCAN_SYSCONF_DIR=/etc -DZEBSCAN_SYSTEMD_UNIT_DIR=/lib/systemd/system >/dev/null
+cmake --build "$build" -j "${JOBS:-2}"
+rm -f "$build"/zebscan_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(echo "$build"/zebscan_*.deb)
+echo "== $deb"
+dpkg-deb --field "$deb" Package Version Architecture Depends Recommends
+echo "== lintian"
+lintian --fail-on error "$deb"
+echo "lintian: no errors"
