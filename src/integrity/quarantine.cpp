@@ -130,7 +130,7 @@ void quarantineArchive(Run& run, std::string_view separator, std::string_view re
   run.step([&] { closeFile(original); });
   run.step([&] { s.movedCount += 1; });
   run.step([&] {
-    moveTo(3, 73);
+    moveTo(layout::kMovedValue);
     printLine({consoleNumber(s.movedCount)});
   });
   if (!moved) {
@@ -146,7 +146,7 @@ void quarantineArchive(Run& run, std::string_view separator, std::string_view re
 
 void handleDamagedArchive(Run& run) {
   const RunState& s = run.state;
-  run.step([&] { moveTo(11, 1); });
+  run.step([&] { moveTo(layout::kFindingLine); });
   run.step([&] { printLine({"-> ZEBScan detected that ", s.archiveName, " has Errors !"}); });
   run.step([&] { printLine({"--> ZEBScan is moving ", s.archiveName, " to ", s.quarantineDir}); });
   run.step([&] { run.writeLogLine({"-> ZEBScan detected that ", s.archiveName, " had Errors"}); });
@@ -157,7 +157,7 @@ void handleDamagedArchive(Run& run) {
           : "not tested: the archiver's test gave no result (missing, or stopped before its end)";
   run.evidence.verdict = "damaged";
   quarantineArchive(run, ",", reason);
-  run.step([&] { moveTo(10, 1); });
+  run.step([&] { moveTo(layout::kMessageLine); });
 }
 
 }  // namespace zebscan

@@ -57,8 +57,8 @@ void writeSummaryReport(Run& run) {
 
 void showRunSummary(Run& run) {
   const RunState& s = run.state;
-  run.step([&] { clearRows(10, 4); });
-  run.step([&] { moveTo(10, 1); });
+  run.step([&] { clearRows(layout::kMessageRow, 4); });
+  run.step([&] { moveTo(layout::kMessageLine); });
   run.step([&] { printLine({kSquareRule}); });
   run.step([&] {
     printLine(

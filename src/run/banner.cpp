@@ -28,13 +28,13 @@ void showBanner() {
 }
 
 void showStatusPanel(long totalArchives) {
-  moveTo(1, 61);
+  moveTo(layout::kTotalRow, layout::kPanelLabelColumn);
   printLine({" Total ZIPs:"});
-  moveTo(2, 61);
+  moveTo(layout::kArchiveNoRow, layout::kPanelLabelColumn);
   printLine({"Doing File#:"});
-  moveTo(3, 61);
+  moveTo(layout::kMovedRow, layout::kPanelLabelColumn);
   printLine({"  Bad Files:"});
-  moveTo(1, 73);
+  moveTo(layout::kTotalValue);
   printLine({consoleNumber(totalArchives)});
 }
 

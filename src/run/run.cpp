@@ -77,9 +77,9 @@ void Run::writeLogLine(std::initializer_list<std::string_view> items) {
 
 void Run::generalTrap(int code) {
   writeLogLine({"*** An error occured with the above file:", consoleNumber(code)});
-  moveTo(22, 1);
+  moveTo(layout::kErrorLine);
   printItems({kBlanks79, kBlanks79});
-  moveTo(22, 1);
+  moveTo(layout::kErrorLine);
   printItems({" ** An Error Occured with ", state.entryName, " in ", state.archiveName, " :"});
   printLine({consoleNumber(code)});
   printItems({state.lastErrorText});

@@ -41,57 +41,57 @@ void prepareWorkArea(Run& run) {
 
 void startUp(Run& run) {
   RunState& s = run.state;
-  run.step([&] { clearScreen(); });  // 1
+  run.step([&] { clearScreen(); });
   run.activity = "making the home directory \\RUZUVI current";
-  run.step([&] { dos::changeDirectory("\\ruzuvi"); });                // 2
-  run.step([&] { run.putTrap(Trap::kGeneral); });                     // 3
-  run.step([&] { clearScreen(); });                                   // 4
-  run.step([&] { showBanner(); });                                    // 5
-  run.step([&] { dos::changeDirectory("\\ruzuvi"); });                // 6
-  run.step([&] { printLine({"Reading RUZUVI.CFG file........"}); });  // 7
+  run.step([&] { dos::changeDirectory("\\ruzuvi"); });
+  run.step([&] { run.putTrap(Trap::kGeneral); });
+  run.step([&] { clearScreen(); });
+  run.step([&] { showBanner(); });
+  run.step([&] { dos::changeDirectory("\\ruzuvi"); });
+  run.step([&] { printLine({"Reading RUZUVI.CFG file........"}); });
   run.activity = "reading the configuration file ruzuvi.cfg";
-  readConfiguration(run);  // 8
+  readConfiguration(run);
   // Before the run log is open, a setup that cannot work stops the run
   // with the fatal error report: no archive is touched.
   run.activity = "checking the setup";
   run.step([&] { checkConfiguration(s); });
   run.step([&] { checkTools(); });
   run.activity = "opening the run log";
-  run.step([&] { run.runLog = dos::File::open(s.logPath, OpenMode::kAppend); });  // 9
+  run.step([&] { run.runLog = dos::File::open(s.logPath, OpenMode::kAppend); });
   run.activity.clear();
   prepareWorkArea(run);
-  run.step([&] { printLine({"Reading Directory of ", s.targetDir}); });  // 10
-  run.step([&] {                                                         // 11
+  run.step([&] { printLine({"Reading Directory of ", s.targetDir}); });
+  run.step([&] {
     run.writeLogLine({"ZEBScan run on ", dos::timeOfDay(), " on ", dos::dateText(),
                       " on Target Directory ", s.targetDir});
   });
-  run.step([&] { run.writeLogLine({}); });              // 12
-  run.step([&] { s.startTime = dos::timeOfDay(); });    // 13
-  buildArchiveList(run);                                // 14
-  run.step([&] { printLine({"Done !......"}); });       // 15
-  s.usageBefore = takeUsageSnapshot(run);               // 16
-  countArchiveList(run);                                // 17
-  run.step([&] { showStatusPanel(s.totalArchives); });  // 18
-  run.step([&] {                                        // 19
+  run.step([&] { run.writeLogLine({}); });
+  run.step([&] { s.startTime = dos::timeOfDay(); });
+  buildArchiveList(run);
+  run.step([&] { printLine({"Done !......"}); });
+  s.usageBefore = takeUsageSnapshot(run);
+  countArchiveList(run);
+  run.step([&] { showStatusPanel(s.totalArchives); });
+  run.step([&] {
     s.lastErrorText.clear();
     s.archiveName.clear();
     s.archiveNo = 0;
     s.movedCount = 0;
   });
-  run.step([&] { run.archiveList = dos::File::open("ruzuvi.lst", OpenMode::kInput); });  // 20
+  run.step([&] { run.archiveList = dos::File::open("ruzuvi.lst", OpenMode::kInput); });
 }
 
 void endRun(Run& run) {
   RunState& s = run.state;
-  run.step([&] { closeFile(run.archiveList); });        // 1
-  run.step([&] { dos::changeDirectory("\\ruzuvi"); });  // 2
+  run.step([&] { closeFile(run.archiveList); });
+  run.step([&] { dos::changeDirectory("\\ruzuvi"); });
   // No contents listing when no archive of the run was intact: the trap
   // reports it as usual, but the operator need not hear of it.
-  run.step([&] { dos::deleteFile("filelist.zeb"); }, Diagnose::kNo);  // 3
-  run.step([&] { dos::deleteFile("RUZUVI.LST"); });                   // 4
-  writeRunTrailer(run);                                               // 5
-  s.usageAfter = takeUsageSnapshot(run);                              // 6
-  writeRunSummary(run);                                               // 7
+  run.step([&] { dos::deleteFile("filelist.zeb"); }, Diagnose::kNo);
+  run.step([&] { dos::deleteFile("RUZUVI.LST"); });
+  writeRunTrailer(run);
+  s.usageAfter = takeUsageSnapshot(run);
+  writeRunSummary(run);
   run.activity = "writing the summary report ruzuvi.rpt";
   writeSummaryReport(run);
   run.activity.clear();
@@ -130,23 +130,23 @@ int stopRun(Run& run, int signal) {
 void processArchive(Run& run, EventRecord& events) {
   RunState& s = run.state;
   run.evidence = {};
-  run.step([&] { s.archiveNo += 1; });  // R1
-  run.step([&] {                        // R2
-    moveTo(2, 73);
+  run.step([&] { s.archiveNo += 1; });
+  run.step([&] {
+    moveTo(layout::kArchiveNoValue);
     printItems({consoleNumber(s.archiveNo), " "});
   });
-  run.step([&] { s.archiveName = fieldRead(openedFile(run.archiveList)); });  // R3
-  run.step([&] {                                                              // R4
-    clearRows(11, 4);
-    clearRows(10, 1);
+  run.step([&] { s.archiveName = fieldRead(openedFile(run.archiveList)); });
+  run.step([&] {
+    clearRows(layout::kFindingRow, 4);
+    clearRows(layout::kMessageRow, 1);
   });
-  run.step([&] { run.writeLogLine({s.archiveName, " was found and listed"}); });  // R5
+  run.step([&] { run.writeLogLine({s.archiveName, " was found and listed"}); });
   events.noteArchive(run);
-  run.step([&] { moveTo(10, 1); });          // R6
-  const Verdict verdict = testArchive(run);  // R7
-  if (verdict == Verdict::kDamaged) {        // R8
+  run.step([&] { moveTo(layout::kMessageLine); });
+  const Verdict verdict = testArchive(run);
+  if (verdict == Verdict::kDamaged) {
     handleDamagedArchive(run);
-  } else {  // R9
+  } else {
     extractArchive(run);
     parseContentsListing(run);
     scanWorkDirectory(run);
@@ -155,8 +155,8 @@ void processArchive(Run& run, EventRecord& events) {
     // space) goes now, so the next archive starts in an empty place.
     run.step([&] { dos::emptyTree(kWorkDirectory, true); });
   }
-  run.step([&] { runChildCommand("del crcchk.lst > nul"); });  // R10
-  run.step([&] { clearRows(10, 7); });                         // R11
+  run.step([&] { runChildCommand("del crcchk.lst > nul"); });
+  run.step([&] { clearRows(layout::kMessageRow, layout::kArchiveRows); });
   events.writeArchive(run);
 }
 

@@ -15,6 +15,8 @@ void clearScreen() { screen().clearScreen(); }
 
 void moveTo(int row, int column) { screen().moveTo(row, column); }
 
+void moveTo(layout::Position position) { moveTo(position.row, position.column); }
+
 void printItems(std::initializer_list<std::string_view> items) {
   for (std::string_view item : items) screen().printItem(item);
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "run/screen_layout.h"
 
 namespace zebscan {
 
@@ -18,6 +19,7 @@ void useScreen(console::Console* console);
 
 void clearScreen();
 void moveTo(int row, int column);
+void moveTo(layout::Position position);
 // Prints each item in turn (the fit rule applies to each by itself).
 void printItems(std::initializer_list<std::string_view> items);
 // The same, then a line end.

@@ -51,42 +51,42 @@ void removeListedDirectories(Run& run, const std::string& listName, std::string_
 
 void cleanWorkArea(Run& run) {
   bool present = false;
-  run.step([&] { moveTo(11, 1); });  // 1
+  run.step([&] { moveTo(layout::kFindingLine); });
   run.step([&] { printLine({"Cleaning Up Temp Work Area.."}); });
-  run.step([&] { moveTo(12, 1); });  // 2
+  run.step([&] { moveTo(layout::kCommandOutputLine); });
 
-  // 3: kill-file pass, general error trap.
+  // Kill-file pass, general error trap.
   run.step([&] { present = listFilePresent("\\ruzuvi\\killfile.*", "KILLFILE.LST"); });
   if (present) {
     run.step([&] { runChildCommand("sort /r < killfile.lst > zeb1.lst"); });
     deleteListedFiles(run, "zeb1.lst");
     run.step([&] { dos::deleteFile("zeb1.lst"); });
   }
-  run.step([&] { moveTo(12, 1); });               // 4
-  run.step([&] { run.putTrap(Trap::kSilent); });  // 5
+  run.step([&] { moveTo(layout::kCommandOutputLine); });
+  run.step([&] { run.putTrap(Trap::kSilent); });
 
-  // 6: remaining-files pass, silent error trap.
+  // Remaining-files pass, silent error trap.
   run.step([&] { runChildCommand("dir/b /a:-d /s \\ruzuvi\\tempdir\\*.* > zeb1.lst"); });
   run.step([&] { runChildCommand("sort /r < zeb1.lst > zeb2.lst"); });
   deleteListedFiles(run, "zeb2.lst");
   run.step([&] { runChildCommand("del zeb1.lst > nul"); });
   run.step([&] { runChildCommand("del zeb2.lst > nul"); });
-  run.step([&] { run.putTrap(Trap::kGeneral); });  // 7
-  run.step([&] { moveTo(12, 1); });                // 8
+  run.step([&] { run.putTrap(Trap::kGeneral); });
+  run.step([&] { moveTo(layout::kCommandOutputLine); });
 
-  // 9: kill-directory pass, general error trap.
+  // Kill-directory pass, general error trap.
   run.step([&] { present = listFilePresent("\\ruzuvi\\killdir.*", "KILLDIR.LST"); });
   if (present) {
     run.step([&] { runChildCommand("sort /r < killdir.lst > zeb1.lst"); });
     removeListedDirectories(run, "zeb1.lst");
     run.step([&] { runChildCommand("del zeb1.lst"); });
   }
-  run.step([&] { runChildCommand("del killfile.lst > nul"); });  // 10
+  run.step([&] { runChildCommand("del killfile.lst > nul"); });
   run.step([&] { runChildCommand("del killdir.lst > nul"); });
-  run.step([&] { run.putTrap(Trap::kSilent); });  // 11
-  run.step([&] { moveTo(12, 1); });               // 12
+  run.step([&] { run.putTrap(Trap::kSilent); });
+  run.step([&] { moveTo(layout::kCommandOutputLine); });
 
-  // 13: directory pass, silent error trap.
+  // Directory pass, silent error trap.
   run.step([&] { runChildCommand("dir/b /a:d /s \\ruzuvi > zeb1.lst"); });
   run.step([&] { runChildCommand("sort /r < zeb1.lst > zeb2.lst"); });
   // Only the work directory and what lies below it: a quarantine directory
@@ -94,7 +94,7 @@ void cleanWorkArea(Run& run) {
   removeListedDirectories(run, "zeb2.lst", kWorkDirectory, Confinement::kAreaOrBelow);
   run.step([&] { runChildCommand("del zeb1.lst > nul"); });
   run.step([&] { runChildCommand("del zeb2.lst > nul"); });
-  run.step([&] { run.putTrap(Trap::kGeneral); });  // 14
+  run.step([&] { run.putTrap(Trap::kGeneral); });
 }
 
 }  // namespace zebscan

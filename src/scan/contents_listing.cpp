@@ -21,8 +21,8 @@ void parseEntryLine(Run& run, const std::string& line, EntryFields& fields,
                     std::unique_ptr<dos::File>& killFiles) {
   RunState& s = run.state;
   run.step([&] { splitEntryLine(line, fields, s.entryName); });
-  run.step([&] { clearRows(11, 1); });
-  run.step([&] { moveTo(11, 1); });
+  run.step([&] { clearRows(layout::kFindingRow, 1); });
+  run.step([&] { moveTo(layout::kFindingLine); });
 
   std::optional<std::string> corrected;
   run.step([&] { corrected = correctedName(s.entryName, fields[kAttrField]); });
@@ -63,26 +63,26 @@ void parseContentsListing(Run& run) {
   run.evidence.listingComplete = false;
   run.evidence.listedFiles = 0;
   run.evidence.listedBytes = 0;
-  run.step([&] { killFiles = dos::File::open("killfile.lst", OpenMode::kOutput); });  // 1
-  run.step([&] { listing = dos::File::open("filelist.zeb", OpenMode::kInput); });     // 2
+  run.step([&] { killFiles = dos::File::open("killfile.lst", OpenMode::kOutput); });
+  run.step([&] { listing = dos::File::open("filelist.zeb", OpenMode::kInput); });
   // A listing that failed to open has nothing to parse; the failed open is
   // the trap's to report.
   if (listing && listing->isOpen()) {
-    run.step([&] {  // 3
+    run.step([&] {
       line.clear();
       ended = false;
     });
-    while (!isRuleLine(line) && !run.atEnd(listing)) {  // 4: header skip
+    while (!isRuleLine(line) && !run.atEnd(listing)) {  // Header skip
       run.step([&] { line = fieldRead(openedFile(listing)); });
     }
-    while (!run.atEnd(listing)) {  // 5
+    while (!run.atEnd(listing)) {
       run.step([&] { line = fieldRead(openedFile(listing)); });
       if (!isRuleLine(line) && !ended) parseEntryLine(run, line, fields, killFiles);
       if (isRuleLine(line)) run.step([&] { ended = true; });
     }
   }
   run.evidence.listingComplete = ended;
-  run.step([&] { closeFile(killFiles); });  // 6
+  run.step([&] { closeFile(killFiles); });
   run.step([&] { closeFile(listing); });
   run.step([&] { dos::changeDirectory("\\ruzuvi"); });
 }

@@ -19,15 +19,15 @@ void extractArchive(Run& run) {
   run.evidence.workDirectoryEmpty = false;
   run.evidence.extractionRan = false;
   const std::string archive = quoted(s.targetDir) + "\\" + quoted(s.archiveName);
-  run.step([&] { clearRows(10, 2); });  // 1
-  run.step([&] { moveTo(10, 1); });     // 2
+  run.step([&] { clearRows(layout::kMessageRow, 2); });
+  run.step([&] { moveTo(layout::kMessageLine); });
   run.step([&] { printLine({"Reading Contents of ", s.archiveName, "      "}); });
-  run.step([&] { runChildCommand("pkunzip -vr " + archive + " > filelist.zeb"); });  // 3
-  run.step([&] { moveTo(11, 1); });                                                  // 4
+  run.step([&] { runChildCommand("pkunzip -vr " + archive + " > filelist.zeb"); });
+  run.step([&] { moveTo(layout::kFindingLine); });
   run.step([&] { printLine({"Unzipping File to Work Directory"}); });
-  run.step([&] { dos::makeDirectory("TEMPDIR"); });              // 5
-  run.step([&] { dos::changeDirectory("\\RUZUVI\\TEMPDIR"); });  // 6
-  run.step([&] {                                                 // 7
+  run.step([&] { dos::makeDirectory("TEMPDIR"); });
+  run.step([&] { dos::changeDirectory("\\RUZUVI\\TEMPDIR"); });
+  run.step([&] {
     // A failed change (already reported) leaves the home directory
     // current, where the archiver would overwrite the system's own files.
     if (!inWorkDirectory()) return;
@@ -36,7 +36,7 @@ void extractArchive(Run& run) {
     run.evidence.extractionRan = true;
     runChildCommand("pkunzip -d -o -jhsr " + archive + " > nul");
   });
-  run.step([&] { dos::changeDirectory("\\RUZUVI"); });  // 8
+  run.step([&] { dos::changeDirectory("\\RUZUVI"); });
 }
 
 }  // namespace zebscan

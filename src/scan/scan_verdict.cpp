@@ -64,14 +64,14 @@ void scanWorkDirectory(Run& run) {
   bool infected = false;
   std::string shortfall;  // why the archive was not examined in full
   std::string findings;
-  run.step([&] { runChildCommand(std::string(kScanCommand)); });  // 1
-  run.step([&] { clearRows(11, 8); });                            // 2
-  run.step([&] { dos::changeDirectory("\\RUZUVI"); });            // 3
-  verdictLine = readScanVerdict(run, "zebvscn.1");                // 4
+  run.step([&] { runChildCommand(std::string(kScanCommand)); });
+  run.step([&] { clearRows(layout::kFindingRow, layout::kMessageRows - 1); });
+  run.step([&] { dos::changeDirectory("\\RUZUVI"); });
+  verdictLine = readScanVerdict(run, "zebvscn.1");
   // Clean only on positive evidence: a report that could not be read, holds
   // no line, or does not cover every listed file, and an extraction that
   // did not write them all, show that something was not looked at.
-  run.step([&] {  // 5
+  run.step([&] {
     const ScanCoverage coverage = readScanCoverage("zebvscn.1");
     findings = coverage.findings;
     run.evidence.findings = coverage.findings;
@@ -83,11 +83,11 @@ void scanWorkDirectory(Run& run) {
     }
   });
   if (infected) {
-    run.step([&] { moveTo(11, 1); });  // 6
+    run.step([&] { moveTo(layout::kFindingLine); });
     run.step([&] {
       printLine({"->ZEBScan has detected that ", s.archiveName, " may be INFECTED !"});
     });
-    if (s.pauseFlag == "Y") {  // 7
+    if (s.pauseFlag == "Y") {
       run.step([&] {
         bell();
         bell();
@@ -96,11 +96,11 @@ void scanWorkDirectory(Run& run) {
       run.step([&] { printLine({"Hit Enter to Continue On With Scanning"}); });
       run.step([&] { waitForOperator(); });
     }
-    run.step([&] { printLine({"-> Moving to ", s.quarantineDir}); });  // 8
-    run.step([&] {                                                     // 9
+    run.step([&] { printLine({"-> Moving to ", s.quarantineDir}); });
+    run.step([&] {
       run.writeLogLine({"-->ZEBScan detected a possible virus in ", s.archiveName});
     });
-    copyReportToLog(run, "zebvscn.1");  // 10
+    copyReportToLog(run, "zebvscn.1");
     if (!shortfall.empty()) {
       run.step([&] {
         run.writeLogLine({"--> ", s.archiveName, " was not examined in full: ", shortfall});
@@ -110,10 +110,10 @@ void scanWorkDirectory(Run& run) {
                                : !shortfall.empty() ? "not examined in full: " + shortfall
                                                     : "possible virus: the scan report says so";
     run.evidence.verdict = "possibly infected";
-    quarantineArchive(run, " ,", reason);  // 11
+    quarantineArchive(run, " ,", reason);
   }
-  run.step([&] { runChildCommand("del zebvscn.1 > nul"); });  // 12
-  run.step([&] { clearRows(11, 8); });                        // 13
+  run.step([&] { runChildCommand("del zebvscn.1 > nul"); });
+  run.step([&] { clearRows(layout::kFindingRow, layout::kMessageRows - 1); });
 }
 
 }  // namespace zebscan
