@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config clang-format libgtest-dev libgmock-dev libbenchmark-dev
-          libzip-dev zlib1g-dev libclamav-dev zip unzip p7zip-full python3 tmux hyperfine)
+          libzip-dev zlib1g-dev libclamav-dev zip unzip p7zip-full python3 tmux hyperfine
+          clang clamav-testfiles)
 
 missing=()
 for p in "${packages[@]}"; do
