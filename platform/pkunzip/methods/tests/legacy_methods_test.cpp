@@ -279,7 +279,20 @@ TEST(LegacyMethods, ExpandsTheImplodedEntryOfClamavTestfiles) {
   const Expansion e = expand(expandImplode, request, raw);
   ASSERT_EQ(e.result.status, ExpandStatus::kDone) << e.result.why;
   ASSERT_EQ(e.output.size(), request.size);
+  EXPECT_FALSE(e.result.inputLeft);
   EXPECT_EQ(crc32(0, e.output.data(), static_cast<uInt>(e.output.size())), crc);
+
+  // Every flipped byte of it is caught, by the expander or by the CRC.
+  for (size_t at = 0; at < raw.size(); ++at) {
+    Bytes bad = raw;
+    bad[at] = static_cast<unsigned char>(~bad[at]);
+    const Expansion damaged = expand(expandImplode, request, bad);
+    ASSERT_LE(damaged.output.size(), request.size);
+    if (damaged.result.status == ExpandStatus::kDone && damaged.output.size() == request.size) {
+      EXPECT_NE(crc32(0, damaged.output.data(), static_cast<uInt>(damaged.output.size())), crc)
+          << "flip at " << at;
+    }
+  }
 }
 
 }  // namespace
