@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "methods/expander.h"
 
@@ -41,6 +42,13 @@ class OutputWindow {
   void copy(size_t distance, size_t length) {
     if (length > left_) length = static_cast<size_t>(left_);
     size_t from = (position_ - distance) & (kSize - 1);
+    if (distance >= length && from + length <= kSize && position_ + length < kSize) {
+      // The common case: source and target apart and neither wrapping.
+      std::memcpy(ring_ + position_, ring_ + from, length);
+      position_ += length;
+      left_ -= length;
+      return;
+    }
     for (size_t i = 0; i < length; ++i) {
       put(ring_[from]);
       from = (from + 1) & (kSize - 1);
