@@ -22,4 +22,7 @@ cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEBSCAN_WERROR
 cmake --build build-release
 
 echo "== tests"
+# Tests set up every engine they use; a clamd of this machine's own
+# (clamav-daemon started with a downloaded database) is never asked.
+export ZEBSCAN_CLAMD_CONF=/dev/null
 ctest --test-dir build-test --output-on-failure -j "$(nproc)"

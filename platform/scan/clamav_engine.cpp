@@ -48,13 +48,26 @@ void initialiseOnce() {
 
 }  // namespace
 
-std::unique_ptr<ClamavEngine> ClamavEngine::load(const std::string& signatures) {
+std::unique_ptr<ClamavEngine> ClamavEngine::load(const std::string& signatures,
+                                                 const Settings& settings) {
   initialiseOnce();
   lastLibraryError().clear();
   cl_engine* engine = cl_engine_new();
   if (engine == nullptr) throw EngineStartError("libclamav cannot start: out of memory");
+  cl_error_t rc = cl_engine_set_str(engine, CL_ENGINE_TMPDIR, settings.temporaryDirectory.c_str());
+  static constexpr cl_engine_field kLimitFields[] = {CL_ENGINE_MAX_FILESIZE, CL_ENGINE_MAX_SCANSIZE,
+                                                     CL_ENGINE_MAX_RECURSION, CL_ENGINE_MAX_FILES};
+  for (std::size_t i = 0; i < settings.limits.size() && rc == CL_SUCCESS; ++i) {
+    if (settings.limits[i]) {
+      rc = cl_engine_set_num(engine, kLimitFields[i], static_cast<long long>(*settings.limits[i]));
+    }
+  }
+  if (rc != CL_SUCCESS) {
+    cl_engine_free(engine);
+    throw EngineStartError(failure("libclamav refuses its settings", rc));
+  }
   unsigned int count = 0;
-  cl_error_t rc = cl_load(signatures.c_str(), engine, &count, CL_DB_STDOPT);
+  rc = cl_load(signatures.c_str(), engine, &count, CL_DB_STDOPT);
   if (rc == CL_SUCCESS && count == 0) {
     cl_engine_free(engine);
     throw EngineStartError("no signatures found in " + signatures);

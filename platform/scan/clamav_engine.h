@@ -1,19 +1,21 @@
-// libclamav loaded into this process: the default engine.
+// libclamav loaded into the run's scan service (scan_service.h).
 //
 // Loading compiles the whole signature database, which takes a fraction
-// of a second for the bundled test signatures and many seconds for a full
-// ClamAV database; that cost is paid once per run of the scanner (a
-// running clamd avoids it, see clamd_engine.h).
+// of a second for the bundled test signatures and seconds for a full
+// ClamAV database; the service pays it once per run.
 //
 // Archives are opened and their members scanned (nested archives too, up
-// to libclamav's recursion limit). Two heuristics are switched on so that
-// what cannot be looked into is not passed as clean: an encrypted archive
-// is reported as "Heuristics.Encrypted.*", and a file beyond the size,
-// file-count or recursion limits as "Heuristics.Limits.Exceeded.*"; both
-// count as found.
+// to the recursion limit). Two heuristics are switched on so that what
+// cannot be looked into is not passed as clean: an encrypted archive is
+// reported as "Heuristics.Encrypted.*", and a file beyond the size,
+// file-count or recursion limits as "Heuristics.Limits.Exceeded.*" (which
+// the scanner lists as not examined, engine_limits.h).
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "scan_engine.h"
@@ -24,11 +26,22 @@ namespace scan {
 
 class ClamavEngine : public ScanEngine {
  public:
+  struct Settings {
+    // Limits in the order of kEngineLimits (engine_limits.h); unset keeps
+    // libclamav's default.
+    std::array<std::optional<std::uint64_t>, 4> limits;
+    // Where libclamav makes its temporary files: a directory of the
+    // run's own, since with TMPDIR missing or unwritable libclamav cannot
+    // unpack what it scans and passes it as clean.
+    std::string temporaryDirectory;
+  };
+
   // Initialises libclamav and loads the database file or directory at
   // `signatures`. Throws EngineStartError when libclamav cannot start,
   // when the database cannot be loaded or compiled, or when it holds no
   // signature at all (an engine that knows nothing would pass everything).
-  static std::unique_ptr<ClamavEngine> load(const std::string& signatures);
+  static std::unique_ptr<ClamavEngine> load(const std::string& signatures,
+                                            const Settings& settings);
   ~ClamavEngine() override;
 
   Verdict scanFile(int fd, const std::string& name) override;

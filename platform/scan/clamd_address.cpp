@@ -1,8 +1,8 @@
 #include "clamd_address.h"
 
-#include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
-#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
@@ -16,23 +16,41 @@
 namespace scan {
 namespace {
 
-bool isLoopback(const sockaddr* address) {
-  if (address->sa_family == AF_INET) {
-    const auto* in4 = reinterpret_cast<const sockaddr_in*>(address);
-    return (ntohl(in4->sin_addr.s_addr) >> 24) == 127;  // 127.0.0.0/8
-  }
-  if (address->sa_family == AF_INET6) {
-    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(address);
-    return IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr) != 0;
-  }
-  return false;
-}
-
 void setTimeouts(int fd, int seconds) {
   timeval limit{};
   limit.tv_sec = seconds;
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+}
+
+// Connects without blocking longer than `timeoutSeconds`: an address
+// that drops packets would otherwise hold the scan for minutes.
+bool connectWithin(int fd, const sockaddr* address, socklen_t length, int timeoutSeconds,
+                   std::string& error) {
+  const int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  int rc = connect(fd, address, length);
+  if (rc != 0 && errno == EINPROGRESS) {
+    pollfd waiting{fd, POLLOUT, 0};
+    rc = poll(&waiting, 1, timeoutSeconds * 1000);
+    if (rc == 0) {
+      error = "no connection within " + std::to_string(timeoutSeconds) + " seconds";
+      return false;
+    }
+    int pending = 0;
+    socklen_t size = sizeof pending;
+    if (rc > 0 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &size) == 0) {
+      errno = pending;
+      rc = pending == 0 ? 0 : -1;
+    }
+  }
+  if (rc != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  fcntl(fd, F_SETFL, flags);
+  setTimeouts(fd, timeoutSeconds);
+  return true;
 }
 
 int connectUnix(const std::string& path, int timeoutSeconds, std::string& error) {
@@ -44,9 +62,8 @@ int connectUnix(const std::string& path, int timeoutSeconds, std::string& error)
     error = std::strerror(errno);
     return -1;
   }
-  setTimeouts(fd, timeoutSeconds);
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    error = std::strerror(errno);
+  if (!connectWithin(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address,
+                     timeoutSeconds, error)) {
     close(fd);
     return -1;
   }
@@ -62,15 +79,6 @@ int connectTcp(const ClamdAddress& target, int timeoutSeconds, std::string& erro
     error = gai_strerror(rc);
     return -1;
   }
-  // Refuse the whole name when any of its addresses is not loopback, so
-  // that the outcome does not depend on which address answers first.
-  for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
-    if (!isLoopback(a->ai_addr)) {
-      freeaddrinfo(found);
-      error = "not a loopback address";
-      return -1;
-    }
-  }
   int fd = -1;
   for (const addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
     fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
@@ -78,9 +86,7 @@ int connectTcp(const ClamdAddress& target, int timeoutSeconds, std::string& erro
       error = std::strerror(errno);
       continue;
     }
-    setTimeouts(fd, timeoutSeconds);
-    if (connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
-      error = std::strerror(errno);
+    if (!connectWithin(fd, a->ai_addr, a->ai_addrlen, timeoutSeconds, error)) {
       close(fd);
       fd = -1;
     }
@@ -89,11 +95,17 @@ int connectTcp(const ClamdAddress& target, int timeoutSeconds, std::string& erro
   return fd;
 }
 
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
 }  // namespace
 
 ClamdAddress parseClamdAddress(std::string_view text) {
   ClamdAddress address;
-  if (text.empty()) throw EngineStartError("ZEBSCAN_CLAMD is empty");
+  if (text.empty()) throw EngineStartError("ZEBSCAN_CLAMD names an empty address");
   if (text.find('/') != std::string_view::npos) {
     if (text.size() >= sizeof(sockaddr_un{}.sun_path)) {
       throw EngineStartError("clamd socket path too long: " + std::string(text));
@@ -104,8 +116,8 @@ ClamdAddress parseClamdAddress(std::string_view text) {
   address.kind = ClamdAddress::Kind::kTcp;
   const std::size_t colon = text.rfind(':');
   if (colon == std::string_view::npos || colon == 0) {
-    throw EngineStartError("ZEBSCAN_CLAMD is neither a socket path nor HOST:PORT: " +
-                           std::string(text));
+    throw EngineStartError("ZEBSCAN_CLAMD: " + std::string(text) +
+                           " is neither a socket path nor HOST:PORT");
   }
   std::string_view host = text.substr(0, colon), port = text.substr(colon + 1);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
@@ -122,16 +134,30 @@ ClamdAddress parseClamdAddress(std::string_view text) {
   return address;
 }
 
+std::vector<ClamdAddress> parseClamdList(std::string_view text) {
+  std::vector<ClamdAddress> list;
+  for (;;) {
+    const std::size_t comma = text.find(',');
+    list.push_back(parseClamdAddress(trimmed(text.substr(0, comma))));
+    if (comma == std::string_view::npos) return list;
+    text.remove_prefix(comma + 1);
+  }
+}
+
 int connectClamd(const ClamdAddress& address, int timeoutSeconds, std::string& error) {
   return address.kind == ClamdAddress::Kind::kUnixSocket
              ? connectUnix(address.path, timeoutSeconds, error)
              : connectTcp(address, timeoutSeconds, error);
 }
 
-std::string describeClamdAddress(const ClamdAddress& address) {
-  if (address.kind == ClamdAddress::Kind::kUnixSocket) return "clamd at " + address.path;
+std::string addressText(const ClamdAddress& address) {
+  if (address.kind == ClamdAddress::Kind::kUnixSocket) return address.path;
   const bool ipv6 = address.host.find(':') != std::string::npos;
-  return "clamd at " + (ipv6 ? "[" + address.host + "]" : address.host) + ":" + address.port;
+  return (ipv6 ? "[" + address.host + "]" : address.host) + ":" + address.port;
+}
+
+std::string describeClamdAddress(const ClamdAddress& address) {
+  return "clamd at " + addressText(address);
 }
 
 }  // namespace scan

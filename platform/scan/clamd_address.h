@@ -1,14 +1,18 @@
-// Where a running clamd listens, as named by ZEBSCAN_CLAMD.
+// Where a clamd, or the run's own scan service, listens.
 //
-// A value holding a "/" is the path of clamd's unix socket
+// A value holding a "/" is the path of a unix socket
 // ("/run/clamav/clamd.ctl"). Any other value is HOST:PORT of a TCP socket
-// ("127.0.0.1:3310", "localhost:3310", "[::1]:3310"), and HOST must be a
-// loopback address: file contents are sent over that connection in the
-// clear, so they never leave the machine.
+// ("127.0.0.1:3310", "scan1.example.net:3310", "[::1]:3310"). File
+// contents travel over a TCP connection in the clear: a pool of clamd
+// hosts belongs on a network the site trusts.
+//
+// ZEBSCAN_CLAMD holds one address or several separated by commas, tried
+// in that order.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace scan {
 
@@ -20,18 +24,24 @@ struct ClamdAddress {
   std::string port;  // kTcp, digits only
 };
 
-// Parses the value of ZEBSCAN_CLAMD. Throws EngineStartError for an empty
-// value, a unix socket path too long for a socket address, or a TCP form
-// without a host or with a port that is not a number from 1 to 65535.
+// Parses one address. Throws EngineStartError for an empty value, a unix
+// socket path too long for a socket address, or a TCP form without a
+// host or with a port that is not a number from 1 to 65535.
 ClamdAddress parseClamdAddress(std::string_view text);
 
-// Connects to clamd, with `timeoutSeconds` for every later send and
-// receive on the socket. A TCP host is resolved first and refused unless
-// every address it resolves to is a loopback address. Returns the socket,
-// or -1 with `error` saying why.
+// Parses a comma-separated list, blanks around each address ignored.
+// Throws EngineStartError as above, also for an empty member.
+std::vector<ClamdAddress> parseClamdList(std::string_view text);
+
+// Connects, waiting at most `timeoutSeconds` for the connection and then
+// for every send and receive on the socket. Returns the socket, or -1
+// with `error` holding the host's reason ("Connection refused").
 int connectClamd(const ClamdAddress& address, int timeoutSeconds, std::string& error);
 
-// "clamd at /run/clamav/clamd.ctl" or "clamd at 127.0.0.1:3310".
+// "/run/clamav/clamd.ctl", "127.0.0.1:3310" or "[::1]:3310".
+std::string addressText(const ClamdAddress& address);
+
+// "clamd at " and the address text.
 std::string describeClamdAddress(const ClamdAddress& address);
 
 }  // namespace scan

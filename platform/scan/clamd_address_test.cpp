@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "clamd_engine.h"
 #include "scan_engine.h"
 
 namespace scan {
@@ -46,34 +45,30 @@ TEST(ClamdAddress, RejectsMalformedValues) {
   for (const std::string& c : cases) EXPECT_THROW(parseClamdAddress(c), EngineStartError) << c;
 }
 
-TEST(ClamdAddress, RefusesHostsThatAreNotLoopback) {
-  for (const char* value : {"192.0.2.1:3310", "[2001:db8::1]:3310", "10.0.0.1:3310"}) {
-    std::string error;
-    EXPECT_EQ(connectClamd(parseClamdAddress(value), 1, error), -1) << value;
-    EXPECT_EQ(error, "not a loopback address") << value;
+TEST(ClamdAddress, ListsAreTriedInOrder) {
+  const std::vector<ClamdAddress> list =
+      parseClamdList("/run/clamav/clamd.ctl, scan1.example.net:3310 ,[::1]:3310");
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(addressText(list[0]), "/run/clamav/clamd.ctl");
+  EXPECT_EQ(addressText(list[1]), "scan1.example.net:3310");
+  EXPECT_EQ(addressText(list[2]), "[::1]:3310");
+  for (const char* bad : {"", ",", "/a.sock,", "/a.sock,,127.0.0.1:1", "/a.sock,clamd"}) {
+    EXPECT_THROW(parseClamdList(bad), EngineStartError) << bad;
   }
 }
 
-TEST(ClamdReply, MapsEveryAnswerToAVerdict) {
-  using Outcome = Verdict::Outcome;
+TEST(ClamdAddress, ConnectionFailureGivesTheHostsReason) {
   const struct {
-    const char* reply;
-    Outcome outcome;
-    const char* detail;
+    const char* address;
+    const char* error;
   } cases[] = {
-      {"stream: OK", Outcome::kClean, ""},
-      {"stream: Eicar-Test-Signature FOUND", Outcome::kFound, "Eicar-Test-Signature"},
-      {"stream: Heuristics.Encrypted.Zip FOUND", Outcome::kFound, "Heuristics.Encrypted.Zip"},
-      {"INSTREAM size limit exceeded. ERROR", Outcome::kNotExamined,
-       "clamd: INSTREAM size limit exceeded. ERROR"},
-      {"stream:  FOUND", Outcome::kNotExamined, "clamd: stream:  FOUND"},  // no name
-      {"stream: OK extra", Outcome::kNotExamined, "clamd: stream: OK extra"},
-      {"", Outcome::kNotExamined, "clamd gave no answer"},
+      {"/nonexistent/clamd.sock", "No such file or directory"},
+      {"127.0.0.1:1", "Connection refused"},
   };
   for (const auto& c : cases) {
-    Verdict v = verdictFromClamdReply(c.reply);
-    EXPECT_EQ(v.outcome, c.outcome) << c.reply;
-    EXPECT_EQ(v.detail, c.detail) << c.reply;
+    std::string error;
+    EXPECT_EQ(connectClamd(parseClamdAddress(c.address), 1, error), -1) << c.address;
+    EXPECT_EQ(error, c.error) << c.address;
   }
 }
 

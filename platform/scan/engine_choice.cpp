@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "clamav_engine.h"
-#include "clamd_engine.h"
 #include "dos/process.h"
+#include "engine_limits.h"
 
 namespace scan {
 namespace {
@@ -52,12 +52,10 @@ std::string chooseSignatures(const char* configured, const std::string& systemDi
   return bundledDir;
 }
 
-std::unique_ptr<ScanEngine> startEngine() {
-  if (const char* clamd = environment("ZEBSCAN_CLAMD")) {
-    return ClamdEngine::connect(parseClamdAddress(clamd));
-  }
+std::unique_ptr<ScanEngine> loadEngine(const std::string& temporaryDirectory) {
   return ClamavEngine::load(chooseSignatures(environment("ZEBSCAN_SIGNATURES"), cl_retdbdir(),
-                                             dos::executableDirectory() + "/signatures"));
+                                             dos::executableDirectory() + "/signatures"),
+                            {limitsFromEnvironment(), temporaryDirectory});
 }
 
 }  // namespace scan

@@ -1,12 +1,10 @@
-// Which engine the scanner uses, and with which signatures.
+// Which signatures the run's scan service loads:
 //
-//   ZEBSCAN_CLAMD set and not empty: the running clamd it names.
-//   Otherwise libclamav in this process, loading
-//     ZEBSCAN_SIGNATURES (a database file or directory) when set and not
-//     empty; else the system ClamAV database directory (libclamav's own,
-//     /var/lib/clamav on Debian) when it holds a database file; else the
-//     test signatures bundled with the scanner, in "signatures" beside the
-//     executable (they know the EICAR anti-virus test file only).
+//   ZEBSCAN_SIGNATURES (a database file or directory) when set and not
+//   empty; else the system ClamAV database directory (libclamav's own,
+//   /var/lib/clamav on Debian) when it holds a database file; else the
+//   test signatures bundled with the scanner, in "signatures" beside the
+//   executable (they know the EICAR anti-virus test file only).
 //
 // A source that is named but fails is an error, never a reason to fall
 // back to a smaller database: a scan with fewer signatures than the
@@ -20,9 +18,10 @@
 
 namespace scan {
 
-// Starts the engine chosen from the environment as above. Throws
+// Loads libclamav with the signatures chosen as above, the limits from
+// the environment and `temporaryDirectory` for its files. Throws
 // EngineStartError saying why when it cannot start.
-std::unique_ptr<ScanEngine> startEngine();
+std::unique_ptr<ScanEngine> loadEngine(const std::string& temporaryDirectory);
 
 // The database path for libclamav: `configured` (ZEBSCAN_SIGNATURES, may
 // be null) when not empty, else `systemDir` when it holds a database,

@@ -35,16 +35,16 @@ Verdict examineFile(ScanEngine& engine, const FoundFile& file) {
   const int fd =
       open(file.hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return Verdict::notExamined(std::string("cannot be opened: ") + std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }  // also when the engine is lost
+  } closer{fd};
   struct stat after;
-  Verdict verdict;
   if (fstat(fd, &after) != 0 || !S_ISREG(after.st_mode) || after.st_ino != before.st_ino ||
       after.st_dev != before.st_dev) {
-    verdict = Verdict::notExamined("changed while being examined");
-  } else {
-    verdict = engine.scanFile(fd, file.dosName);
+    return Verdict::notExamined("changed while being examined");
   }
-  close(fd);
-  return verdict;
+  return engine.scanFile(fd, file.dosName);
 }
 
 ScanResult scanFiles(ScanEngine& engine, const std::vector<FoundFile>& files) {

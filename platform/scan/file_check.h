@@ -20,7 +20,7 @@
 namespace scan {
 
 // The engine's verdict on `file`, or kNotExamined saying why it could
-// not be scanned.
+// not be scanned. EngineLost passes through.
 Verdict examineFile(ScanEngine& engine, const FoundFile& file);
 
 // One possibly infected file.
@@ -34,7 +34,8 @@ struct ScanResult {
   std::vector<Finding> findings;  // every file found or not examined, in order
 };
 
-// Examines every file in order.
+// Examines every file in order. EngineLost passes through: a scan cut
+// short has no result.
 ScanResult scanFiles(ScanEngine& engine, const std::vector<FoundFile>& files);
 
 }  // namespace scan

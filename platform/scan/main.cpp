@@ -2,23 +2,36 @@
 // /sub, every subdirectory too) with ClamAV and writes the report that
 // the system reads its verdict from (scan_report.h).
 //
+// The engine is the run's (run_engine.h): the scan service named by
+// ZEBSCAN_SCAN_SERVICE, else the clamd servers of ZEBSCAN_CLAMD. Started
+// outside a run, scan starts an engine of its own for this one scan.
+// This program never loads libclamav itself, so it starts fast.
+//
 // Exit status: 0 nothing possibly infected, 1 something possibly
 // infected, 2 no report written (bad command line, the engine could not
-// start, the path to scan does not exist, the report could not be
-// written). When the scan cannot be done, no report is written and the
-// reason goes to standard output, so that the system finds no report.
+// start or was lost, the path to scan does not exist, the report could
+// not be written). When the scan cannot be done, no report is written and
+// the reason goes to standard output, so that the system finds no report;
+// an engine's failure also goes to standard error as one line, for the
+// run to pass on to the operator.
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+#include <memory>
+
+#include "clamd_address.h"
 #include "command_line.h"
 #include "dos/directory.h"
 #include "dos/dos_error.h"
-#include "engine_choice.h"
+#include "engine_limits.h"
 #include "file_check.h"
 #include "file_walk.h"
+#include "run_engine.h"
 #include "scan_report.h"
+#include "session_engine.h"
 
 namespace {
 
@@ -27,6 +40,35 @@ constexpr int kClean = 0, kPossiblyInfected = 1, kNoReport = 2;
 int noReport(const std::string& why) {
   std::printf("scan: %s\r\nNo report written.\r\n", why.c_str());
   return kNoReport;
+}
+
+int engineFailure(const std::string& why) {
+  std::fprintf(stderr, "scan: %s\n", why.c_str());
+  std::fflush(stderr);
+  return noReport(why);
+}
+
+const char* environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// The run's engine, or one started for this scan alone (kept in `own`).
+std::unique_ptr<scan::ScanEngine> connectEngine(std::unique_ptr<scan::RunEngine>& own) {
+  using scan::SessionEngine;
+  const int timeout = scan::scanTimeoutSeconds();
+  if (const char* service = environment(scan::kServiceVariable)) {
+    return SessionEngine::connect(SessionEngine::Peer::kService, {scan::parseClamdAddress(service)},
+                                  timeout);
+  }
+  if (const char* clamd = environment("ZEBSCAN_CLAMD")) {
+    return SessionEngine::connect(SessionEngine::Peer::kClamd, scan::parseClamdList(clamd),
+                                  timeout);
+  }
+  std::string reason;
+  own = scan::RunEngine::start(reason);
+  if (!own) throw scan::EngineStartError(reason);
+  return connectEngine(own);
 }
 
 std::string dosFailure(const dos::DosError& e) {
@@ -45,11 +87,12 @@ void removeEarlierReport(const std::string& reportPath) {
 
 int run(const scan::ScanCommand& command) {
   removeEarlierReport(command.reportPath);
+  std::unique_ptr<scan::RunEngine> ownEngine;
   std::unique_ptr<scan::ScanEngine> engine;
   try {
-    engine = scan::startEngine();
+    engine = connectEngine(ownEngine);
   } catch (const scan::EngineStartError& e) {
-    return noReport(std::string("the virus scan engine cannot start: ") + e.what());
+    return engineFailure(std::string("the virus scan engine cannot start: ") + e.what());
   }
 
   std::vector<scan::FoundFile> files;
@@ -64,7 +107,12 @@ int run(const scan::ScanCommand& command) {
     }
   }
 
-  const scan::ScanResult result = scan::scanFiles(*engine, files);
+  scan::ScanResult result;
+  try {
+    result = scan::scanFiles(*engine, files);
+  } catch (const scan::EngineLost& e) {
+    return engineFailure(std::string("the virus scan engine was lost: ") + e.what());
+  }
   const std::string report =
       scan::formatReport({command.targets, command.subdirectories, engine->description()}, result);
   if (command.reportPath.empty()) {

@@ -1,8 +1,9 @@
 // The scan engine: whatever decides whether one open file is infected.
 //
-// Two engines exist, both ClamAV: libclamav loaded into this process
-// (clamav_engine.h) and a running clamd asked over its socket
-// (clamd_engine.h). The scanner opens every file itself and hands the
+// Two engines exist, both ClamAV: libclamav loaded once per run into the
+// run's scan service (clamav_engine.h, scan_service.h), and a running
+// clamd; the scanner program reaches either over a socket
+// (session_engine.h). The scanner opens every file itself and hands the
 // engine the open descriptor, so that no engine ever follows a link or
 // opens a special file.
 #pragma once
@@ -32,9 +33,10 @@ class ScanEngine {
  public:
   virtual ~ScanEngine() = default;
 
-  // Scans the regular file open for reading on `fd` (positioned at its
-  // start); `name` is used in messages only. Never throws for a problem
-  // with the file or the engine: that is a kNotExamined verdict.
+  // Scans the regular file open for reading on `fd`; `name` is used in
+  // messages only. Never throws for a problem with the file or with the
+  // engine's work on it: that is a kNotExamined verdict. Throws
+  // EngineLost when the engine itself is gone.
   virtual Verdict scanFile(int fd, const std::string& name) = 0;
 
   // One line saying which engine and which signatures are in use, for the
@@ -45,6 +47,14 @@ class ScanEngine {
 // The engine cannot start at all (no signatures loadable, clamd not
 // reachable): the scanner then writes no report. what() says why.
 class EngineStartError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The engine went away or answered nonsense in the middle of a scan: the
+// scan then writes no report, so that nothing passes unscanned. what()
+// says why.
+class EngineLost : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };

@@ -1,57 +1,149 @@
-// The built scanner asking a clamd: a fake one of the test's own on a unix
-// socket, speaking enough of clamd's protocol.
+// The built scanner asking a clamd: a real one started by the test for
+// the main paths, a fake one for the faults a real one cannot show.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "fake_clamd.h"
+#include "real_clamd.h"
 #include "report_checks.h"
 #include "scan_drive.h"
 
 namespace scan_test {
 namespace {
 
-TEST(ClamdE2E, AsksClamdWhenItIsNamed) {
-  ScanDrive drive;
+constexpr char kSignature[] = "ZEBScan.Test.EICAR.UNOFFICIAL";
+
+// Clean files, the EICAR file twice (once behind 200 KB, so several
+// chunks over TCP), a file over the clamd's stream limit and a pipe.
+void makeClamdTree(const ScanDrive& drive) {
   drive.writeWorkFile("clean.txt", "hello\r\n");
   drive.writeWorkFile("eicar.com", kEicar);
-  drive.writeWorkFile("odd.dat", std::string("x ") + kFakeClamdErrorText);
-  drive.writeWorkFile("sub/deep,1.com", std::string(200000, 'a') + kEicar);  // several chunks
+  drive.writeWorkFile("sub/deep,1.com", kEicar + std::string(200000, 'a'));
+  drive.writeWorkFile("sub/large.dat", std::string(1500000, 'b'));
   makeFifo(drive.workDir() + "/pipe");
-  const std::string socketPath = drive.root() + "/clamd.sock";
-  FakeClamd clamd(socketPath);
-  // ZEBSCAN_SIGNATURES is ignored when clamd is named.
-  const ScanRun run = runScan(drive, systemCommandLine(),
-                              {{"ZEBSCAN_CLAMD", socketPath}, {"ZEBSCAN_SIGNATURES", "/nothing"}});
-  EXPECT_EQ(run.status, 1) << run.output;
-  const std::string report = drive.report();
-  EXPECT_EQ(checkReportForm(report), "      4");
-  const std::vector<std::string> expected = {
-      kWork + "eicar.com  FOUND Fake.EICAR",
-      kWork + "odd.dat  NOT EXAMINED clamd: Can't scan this ERROR",
-      kWork + "pipe  NOT EXAMINED a named pipe",
-      kWork + "sub\\deep_1.com  FOUND Fake.EICAR",
-  };
-  EXPECT_EQ(findings(report), expected) << report;
-  EXPECT_EQ(lineStartingWith(report, "Engine:"),
-            "Engine: ClamAV 0.0.0/fake (clamd at " + socketPath + ")");
-  EXPECT_EQ(clamd.streamsScanned(), 4);  // the regular files, each once
 }
 
-TEST(ClamdE2E, NoReportWhenClamdCannotBeUsed) {
+TEST(RealClamd, CleanAndInfectedOverEveryKindOfAddress) {
+  if (!RealClamd::installed()) GTEST_SKIP() << kNoClamd;
+  ScanDrive drive;
+  makeClamdTree(drive);
+  RealClamd clamd(drive.root() + "/clamd", "1M");
+  const std::string dead = deadSocket(drive.root()), refused = deadPort();
+  const struct {
+    std::string list;
+    std::string answering;  // the address the report names
+  } cases[] = {
+      {clamd.socketPath(), clamd.socketPath()},
+      {clamd.tcpAddress(), clamd.tcpAddress()},
+      {dead + "," + clamd.socketPath(), clamd.socketPath()},
+      {refused + ", " + dead + " ," + clamd.tcpAddress(), clamd.tcpAddress()},
+  };
+  for (const auto& c : cases) {
+    // ZEBSCAN_SIGNATURES is not used when clamd is named.
+    const ScanRun run = runScan(drive, systemCommandLine(),
+                                {{"ZEBSCAN_CLAMD", c.list}, {"ZEBSCAN_SIGNATURES", "/nothing"}});
+    EXPECT_EQ(run.status, 1) << c.list << ": " << run.output << run.errors;
+    const std::string report = drive.report();
+    const bool tcp = c.answering == clamd.tcpAddress();
+    // Streamed over TCP, the large file passes clamd's StreamMaxLength;
+    // handed over as a descriptor it is not streamed at all.
+    std::vector<std::string> expected = {
+        kWork + "eicar.com  FOUND " + kSignature,
+        kWork + "pipe  NOT EXAMINED a named pipe",
+        kWork + "sub\\deep_1.com  FOUND " + kSignature,
+    };
+    if (tcp)
+      expected.push_back(kWork +
+                         "sub\\large.dat  NOT EXAMINED clamd: INSTREAM size limit exceeded. ERROR");
+    EXPECT_EQ(checkReportForm(report), tcp ? "      4" : "      3") << c.list;
+    EXPECT_EQ(findings(report), expected) << c.list << "\n" << report;
+    const std::string engine = lineStartingWith(report, "Engine: ClamAV 1.");
+    EXPECT_NE(engine.find("(clamd at " + c.answering + ")"), std::string::npos) << report;
+    EXPECT_EQ(run.errors, "") << c.list;
+  }
+}
+
+TEST(RealClamd, TheSystemClamdServesWhenNothingIsSet) {
+  if (!RealClamd::installed()) GTEST_SKIP() << kNoClamd;
   ScanDrive drive;
   drive.writeWorkFile("eicar.com", kEicar);
+  RealClamd clamd(drive.root() + "/clamd", "1M");
+  const std::string conf = drive.root() + "/system-clamd.conf";
+  const std::string deadConf = drive.root() + "/dead-clamd.conf";
+  std::ofstream(conf) << "# as Debian's\nLocalSocket " << clamd.socketPath() << "\n";
+  std::ofstream(deadConf) << "LocalSocket " << deadSocket(drive.root()) << "\n";
   const struct {
-    const char* value;
-    const char* why;
+    Environment env;
+    const char* engine;  // the start of the report's engine line
   } cases[] = {
-      {"/nonexistent/clamd.sock", "cannot reach clamd at /nonexistent/clamd.sock"},
-      {"192.0.2.1:3310", "not a loopback address"},
-      {"clamd", "neither a socket path nor HOST:PORT"},
+      {{{"ZEBSCAN_CLAMD_CONF", conf}}, "Engine: ClamAV 1."},
+      // Signatures named: loaded in the run, not the system clamd's.
+      {{{"ZEBSCAN_CLAMD_CONF", conf}, {"ZEBSCAN_SIGNATURES", bundledSignatures()}},
+       "Engine: libclamav "},
+      // The system clamd not answering: its database loaded in the run.
+      {{{"ZEBSCAN_CLAMD_CONF", deadConf}}, "Engine: libclamav "},
+  };
+  for (const auto& c : cases) {
+    const ScanRun run = runScan(drive, systemCommandLine(), c.env);
+    const std::string report = drive.report();
+    EXPECT_EQ(checkReportForm(report), "      1") << run.output << run.errors;
+    EXPECT_NE(lineStartingWith(report, c.engine), "") << report;
+  }
+}
+
+TEST(ClamdE2E, NoReportWhenNoClamdOfTheListAnswers) {
+  ScanDrive drive;
+  drive.writeWorkFile("eicar.com", kEicar);
+  const std::string dead = deadSocket(drive.root()), refused = deadPort();
+  const struct {
+    std::string value;
+    std::vector<std::string> why;
+  } cases[] = {
+      {"/nonexistent/clamd.sock",
+       {"cannot reach clamd at /nonexistent/clamd.sock: No such file or directory"}},
+      {dead + "," + refused,
+       {"cannot reach clamd at " + dead + ": ",
+        "cannot reach clamd at " + refused + ": Connection refused"}},
+      {"clamd", {"neither a socket path nor HOST:PORT"}},
+      {"/a.sock,,/b.sock", {"empty address"}},
   };
   for (const auto& c : cases) {
     const ScanRun run = runScan(drive, systemCommandLine(), {{"ZEBSCAN_CLAMD", c.value}});
     EXPECT_EQ(run.status, 2) << c.value;
     EXPECT_FALSE(drive.hasReport()) << c.value;
-    EXPECT_NE(run.output.find(c.why), std::string::npos) << c.value << ": " << run.output;
+    for (const std::string& why : c.why) {
+      EXPECT_NE(run.output.find(why), std::string::npos) << c.value << ": " << run.output;
+      EXPECT_NE(run.errors.find(why), std::string::npos) << c.value << ": " << run.errors;
+    }
+    EXPECT_EQ(run.errors.rfind("scan: the virus scan engine cannot start: ", 0), 0u) << run.errors;
+  }
+}
+
+TEST(ClamdE2E, AClamdFailingInTheScanLeavesNoReport) {
+  ScanDrive drive;
+  drive.writeWorkFile("clean.txt", "hello\r\n");
+  const struct {
+    FakeClamd::Fault fault;
+    const char* why;
+  } cases[] = {
+      {FakeClamd::Fault::kCutShort, "answer cut short"},
+      {FakeClamd::Fault::kStall, "no answer in time"},
+      {FakeClamd::Fault::kNonsense, "answer out of session"},
+  };
+  for (const auto& c : cases) {
+    const std::string socketPath = drive.root() + "/fake.sock";
+    FakeClamd clamd(socketPath, c.fault);
+    std::ofstream(drive.home() + "/zebvscn.1") << "Files Possibly Infected:      0\r\n";
+    const ScanRun run = runScan(drive, systemCommandLine(),
+                                {{"ZEBSCAN_CLAMD", socketPath}, {"ZEBSCAN_SCAN_TIMEOUT", "1"}});
+    EXPECT_EQ(run.status, 2) << c.why << ": " << run.output;
+    EXPECT_FALSE(drive.hasReport()) << c.why;
+    EXPECT_EQ(clamd.scanCommands(), 2) << c.why;  // asked once more on a new session
+    EXPECT_EQ(run.errors.rfind("scan: the virus scan engine was lost: clamd at " + socketPath, 0),
+              0u)
+        << run.errors;
+    EXPECT_NE(run.errors.find(c.why), std::string::npos) << c.why << ": " << run.errors;
   }
 }
 

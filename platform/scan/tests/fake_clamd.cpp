@@ -1,39 +1,24 @@
 #include "fake_clamd.h"
 
-#include <arpa/inet.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <cstring>
 #include <stdexcept>
-
-#include "scan_drive.h"
 
 namespace scan_test {
 namespace {
 
-bool readExactly(int fd, void* data, std::size_t size) {
-  char* p = static_cast<char*>(data);
-  while (size > 0) {
-    ssize_t n = read(fd, p, size);
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-void reply(int fd, const std::string& text) {
-  const std::string bytes = text + '\0';
-  if (write(fd, bytes.data(), bytes.size()) < 0) return;  // the client went away
+void send(int fd, const std::string& bytes) {
+  if (::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0) return;  // the client went away
 }
 
 }  // namespace
 
-FakeClamd::FakeClamd(std::string socketPath) : path_(std::move(socketPath)) {
+FakeClamd::FakeClamd(std::string socketPath, Fault fault)
+    : path_(std::move(socketPath)), fault_(fault) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path_.size() >= sizeof address.sun_path) throw std::runtime_error("socket path too long");
@@ -66,26 +51,33 @@ void FakeClamd::serve() {
 }
 
 void FakeClamd::answer(int connection) {
+  int id = 0;
   std::string command;
-  for (char c; command.size() < 64 && readExactly(connection, &c, 1) && c != '\0';) command += c;
-  if (command == "zVERSION") return reply(connection, "ClamAV 0.0.0/fake");
-  if (command != "zINSTREAM") return reply(connection, "UNKNOWN COMMAND");
-  std::string data;
-  for (;;) {
-    std::uint32_t length = 0;
-    if (!readExactly(connection, &length, sizeof length)) return;
-    length = ntohl(length);
-    if (length == 0) break;
-    std::string chunk(length, '\0');
-    if (!readExactly(connection, chunk.data(), length)) return;
-    data += chunk;
+  while (!stop_) {
+    pollfd waiting{connection, POLLIN, 0};
+    if (poll(&waiting, 1, 50) <= 0) continue;
+    char c;
+    // recv drops a passed descriptor with its byte: nothing is scanned here.
+    if (recv(connection, &c, 1, 0) != 1) return;
+    if (c != '\0') {
+      command += c;
+      continue;
+    }
+    if (command == "zVERSION") {
+      send(connection, std::to_string(++id) + ": ClamAV 0.0.0/fake" + '\0');
+    } else if (command == "zFILDES") {
+      // The byte that carries the descriptor, taken before answering: a
+      // close with unread data would reset the connection instead.
+      if (recv(connection, &c, 1, 0) != 1) return;
+      ++id;
+      ++scans_;
+      if (fault_ == Fault::kCutShort) return send(connection, std::to_string(id) + ": fd[");
+      if (fault_ == Fault::kNonsense) send(connection, std::to_string(id + 5) + ": OK" + '\0');
+    } else if (command == "zEND") {
+      return;
+    }
+    command.clear();
   }
-  ++streams_;
-  if (data.find(kEicar) != std::string::npos) return reply(connection, "stream: Fake.EICAR FOUND");
-  if (data.find(kFakeClamdErrorText) != std::string::npos) {
-    return reply(connection, "Can't scan this ERROR");
-  }
-  reply(connection, "stream: OK");
 }
 
 }  // namespace scan_test

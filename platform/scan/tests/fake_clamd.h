@@ -1,8 +1,6 @@
-// A stand-in for clamd on a unix socket, enough of its protocol for the
-// scanner: "zVERSION" and "zINSTREAM" (length-prefixed chunks ending in a
-// zero length), one command per connection. A stream holding the EICAR
-// test string is answered "stream: Fake.EICAR FOUND", one holding
-// kFakeClamdErrorText "Can't scan this ERROR", anything else "stream: OK".
+// A stand-in for clamd on a unix socket, for the faults a real clamd
+// cannot be made to show. It speaks enough of the session protocol to
+// answer VERSION, then meets every FILDES with its fault.
 #pragma once
 
 #include <atomic>
@@ -11,26 +9,31 @@
 
 namespace scan_test {
 
-inline constexpr char kFakeClamdErrorText[] = "FAKE-CLAMD-FAILS-ON-THIS";
-
 class FakeClamd {
  public:
+  enum class Fault {
+    kCutShort,  // the answer stops half way and the connection closes
+    kStall,     // no answer at all, the connection kept open
+    kNonsense,  // a well-framed answer that means nothing
+  };
+
   // Listens on `socketPath` and serves on a thread of its own.
-  explicit FakeClamd(std::string socketPath);
+  FakeClamd(std::string socketPath, Fault fault);
   ~FakeClamd();
   FakeClamd(const FakeClamd&) = delete;
   FakeClamd& operator=(const FakeClamd&) = delete;
 
-  int streamsScanned() const { return streams_.load(); }
+  int scanCommands() const { return scans_.load(); }
 
  private:
   void serve();
   void answer(int connection);
 
   std::string path_;
+  Fault fault_;
   int listener_ = -1;
   std::atomic<bool> stop_{false};
-  std::atomic<int> streams_{0};
+  std::atomic<int> scans_{0};
   std::thread thread_;
 };
 

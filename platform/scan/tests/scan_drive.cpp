@@ -56,21 +56,51 @@ std::vector<std::string> systemCommandLine() {
 
 std::string bundledSignatures() { return std::string(ZEBSCAN_TOOL_DIR) + "/signatures"; }
 
+std::string scanProgram() { return std::string(ZEBSCAN_TOOL_DIR) + "/scan"; }
+std::string holdProgram() { return std::string(ZEBSCAN_BIN_DIR) + "/scan-hold"; }
+
+namespace {
+
+// Everything a pipe gives until its end.
+std::string drain(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return text;
+}
+
+}  // namespace
+
 ScanRun runScan(const ScanDrive& drive, const std::vector<std::string>& args,
                 const Environment& env, bool withoutFileAccessOverride) {
   std::vector<std::string> argv;
   if (withoutFileAccessOverride && geteuid() == 0) {
     argv = {"/usr/bin/setpriv", "--bounding-set", "-dac_override,-dac_read_search", "--"};
   }
-  argv.push_back(std::string(ZEBSCAN_TOOL_DIR) + "/scan");
+  argv.push_back(scanProgram());
   argv.insert(argv.end(), args.begin(), args.end());
+  return runInDrive(drive, argv, env);
+}
 
+ScanRun runInDrive(const ScanDrive& drive, std::vector<std::string> argv, const Environment& env) {
   std::vector<std::string> envp;
   for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "ZEBSCAN_", 8) != 0) envp.push_back(*e);
+    bool overridden = std::strncmp(*e, "ZEBSCAN_", 8) == 0;
+    for (const auto& [name, value] : env) {
+      overridden = overridden || std::string(*e).rfind(name + "=", 0) == 0;
+    }
+    if (!overridden) envp.push_back(*e);
   }
   envp.push_back("ZEBSCAN_DRIVE_C=" + drive.root());
-  for (const auto& [name, value] : env) envp.push_back(name + "=" + value);
+  bool confGiven = false;
+  for (const auto& [name, value] : env) {
+    envp.push_back(name + "=" + value);
+    confGiven = confGiven || name == "ZEBSCAN_CLAMD_CONF";
+  }
+  if (!confGiven) envp.push_back("ZEBSCAN_CLAMD_CONF=/dev/null");
 
   std::vector<char*> argvPtr, envPtr;
   for (std::string& a : argv) argvPtr.push_back(a.data());
@@ -79,25 +109,27 @@ ScanRun runScan(const ScanDrive& drive, const std::vector<std::string>& args,
   envPtr.push_back(nullptr);
   const std::string home = drive.home();
 
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return {};
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {};
   const pid_t pid = fork();
   if (pid == 0) {
     // Only async-signal-safe calls between fork and exec.
-    dup2(pipeFds[1], STDOUT_FILENO);
-    close(pipeFds[0]);
-    close(pipeFds[1]);
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    close(out[0]);
+    close(out[1]);
+    close(err[0]);
+    close(err[1]);
     if (chdir(home.c_str()) != 0) _exit(126);
     execve(argvPtr[0], argvPtr.data(), envPtr.data());
     _exit(127);
   }
-  close(pipeFds[1]);
+  close(out[1]);
+  close(err[1]);
   ScanRun run;
-  char buffer[4096];
-  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
-    run.output.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(pipeFds[0]);
+  // Standard error is small; standard output is read to its end first.
+  run.output = drain(out[0]);
+  run.errors = drain(err[0]);
   int status = 0;
   waitpid(pid, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -42,6 +42,7 @@ class ScanDrive {
 struct ScanRun {
   int status = -1;     // exit status
   std::string output;  // standard output
+  std::string errors;  // standard error
 };
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
@@ -51,11 +52,20 @@ std::vector<std::string> systemCommandLine();
 
 // Runs the built scanner with `args` in the drive's home directory, the
 // environment cleared of ZEBSCAN_* except ZEBSCAN_DRIVE_C (the drive)
-// plus `env`. With `withoutFileAccessOverride` a root test run starts it
-// without the capabilities that let root read any file (through setpriv),
-// so that a file with mode 000 cannot be read.
+// plus `env`. Unless `env` names one, ZEBSCAN_CLAMD_CONF is /dev/null,
+// so that a clamd of the machine's own is never asked. With `withoutFileAccessOverride` a root test
+// run starts it without the capabilities that let root read any file (through setpriv), so that a
+// file with mode 000 cannot be read.
 ScanRun runScan(const ScanDrive& drive, const std::vector<std::string>& args,
                 const Environment& env = {}, bool withoutFileAccessOverride = false);
+
+// Runs `argv` (a host program and its arguments) as runScan runs the
+// scanner: in the home directory, with the same environment.
+ScanRun runInDrive(const ScanDrive& drive, std::vector<std::string> argv, const Environment& env);
+
+// The built programs.
+std::string scanProgram();
+std::string holdProgram();  // scan-hold: a run's engine around a command
 
 // The bundled signatures in the build tree.
 std::string bundledSignatures();

@@ -171,10 +171,36 @@ TEST(ScanE2E, WhatIsBeyondTheEngineLimitsCountsAsPossiblyInfected) {
   const std::string report = drive.report();
   EXPECT_EQ(checkReportForm(report), "      2") << run.output;
   const std::vector<std::string> expected = {
-      kWork + "deep.zip  FOUND Heuristics.Limits.Exceeded.MaxRecursion",
-      kWork + "huge.bin  FOUND Heuristics.Limits.Exceeded.MaxFileSize",
+      kWork +
+          "deep.zip  NOT EXAMINED beyond the engine's limit MaxRecursion"
+          " (ZEBSCAN_SCAN_MAX_RECURSION)",
+      kWork +
+          "huge.bin  NOT EXAMINED beyond the engine's limit MaxFileSize"
+          " (ZEBSCAN_SCAN_MAX_FILESIZE)",
   };
   EXPECT_EQ(findings(report), expected) << report;
+}
+
+TEST(ScanE2E, EngineLimitsFromTheEnvironment) {
+  ScanDrive drive;
+  drive.writeWorkFile("small.txt", std::string(1000, 'a'));
+  drive.writeWorkFile("large.txt", std::string(3000, 'a'));
+  Environment env = kBundled;
+  env.push_back({"ZEBSCAN_SCAN_MAX_FILESIZE", "2000"});
+  const ScanRun run = runScan(drive, systemCommandLine(), env);
+  const std::string report = drive.report();
+  EXPECT_EQ(checkReportForm(report), "      1") << run.output;
+  EXPECT_EQ(findings(report), std::vector<std::string>{kWork + "large.txt  NOT EXAMINED beyond the "
+                                                               "engine's limit MaxFileSize "
+                                                               "(ZEBSCAN_SCAN_MAX_FILESIZE)"})
+      << report;
+
+  env.back().second = "2k";
+  const ScanRun refused = runScan(drive, systemCommandLine(), env);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_FALSE(drive.hasReport());
+  EXPECT_NE(refused.output.find("ZEBSCAN_SCAN_MAX_FILESIZE is not a number"), std::string::npos)
+      << refused.output;
 }
 
 TEST(ScanE2E, NoReportWhenTheSignaturesCannotLoad) {

@@ -1,0 +1,25 @@
+// The run's scan service: one libclamav engine, loaded once, for every
+// scan of a run (started by RunEngine, run_engine.h).
+//
+// It listens on DIR/engine.sock, DIR being the run's private directory
+// (mode 0700), and answers the part of clamd's protocol the scanner uses
+// (clamd_session.h): IDSESSION, VERSION (the engine's description),
+// PING, FILDES (the file handed over as a descriptor) and END. A FILDES
+// is answered "fd[N]: OK", "fd[N]: NAME FOUND" or "fd[N]: REASON ERROR",
+// the last for a file the engine could not examine.
+//
+// The lifeline is a socket whose other end only the run holds: the
+// service's first line on it is "READY" or "FAILED reason", and when it
+// reads the end of it (the run ended or died, SIGKILL included) it
+// removes DIR with everything in it and exits.
+#pragma once
+
+#include <string>
+
+namespace scan {
+
+// Serves until the lifeline closes. Returns the exit status: 0, or 1
+// when the engine or the socket could not start.
+int serveScans(int lifeline, const std::string& directory);
+
+}  // namespace scan

@@ -1,0 +1,20 @@
+// scan-service: the run's scan engine, loaded once (scan_service.h).
+//
+//   scan-service LIFELINE_FD DIR
+//
+// Started by the run (run_engine.h), never by hand: LIFELINE_FD is its
+// end of the run's lifeline socket, DIR the private directory the run
+// made for it.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "scan_service.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3 || argv[1][0] < '0' || argv[1][0] > '9') {
+    std::fprintf(stderr, "scan-service: started by the run only\n");
+    return 2;
+  }
+  return scan::serveScans(std::atoi(argv[1]), argv[2]);
+}

@@ -1,0 +1,153 @@
+// The run's scan service: started around a command by scan-hold as the
+// system starts it, asked by the built scanner.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "fake_clamd.h"
+#include "report_checks.h"
+#include "scan_drive.h"
+
+namespace scan_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kSignature[] = "ZEBScan.Test.EICAR.UNOFFICIAL";
+
+// The scanner's command line for a shell, the report then printed.
+std::string scanAndShowReport() {
+  return scanProgram() + " '\\ruzuvi\\tempdir\\*.*' /nomem /sub /report '\\ruzuvi\\zebvscn.1'" +
+         " >/dev/null; cat zebvscn.1";
+}
+
+TEST(ScanService, SignaturesAreLoadedOncePerRun) {
+  ScanDrive drive;
+  drive.writeWorkFile("eicar.com", kEicar);
+  const std::string db = drive.root() + "/db";
+  fs::create_directories(db);
+  fs::copy_file(bundledSignatures() + "/zebscan-test.ndb", db + "/zebscan-test.ndb");
+  // Once the engine is up the database goes: every later scan of the run
+  // must still know the EICAR file, so none loads the signatures again.
+  const std::string script = "rm -r '" + db + "' && " + scanAndShowReport() + "; " +
+                             scanAndShowReport() + "; " + scanAndShowReport();
+  const ScanRun run =
+      runInDrive(drive, {holdProgram(), "/bin/sh", "-c", script}, {{"ZEBSCAN_SIGNATURES", db}});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  std::size_t reports = 0;
+  for (std::size_t at = 0;
+       (at = run.output.find(kWork + "eicar.com  FOUND " + kSignature, at)) != std::string::npos;
+       ++at) {
+    ++reports;
+  }
+  EXPECT_EQ(reports, 3u) << run.output;
+  EXPECT_NE(run.output.find("Engine: libclamav 1."), std::string::npos) << run.output;
+  EXPECT_NE(run.errors.find("scan-hold: libclamav 1."), std::string::npos) << run.errors;
+}
+
+TEST(ScanService, PrivateDirectoryForTheRunOnly) {
+  ScanDrive drive;
+  // The directory, its socket and the engine's temporary directory, as
+  // modes and owners, from inside the run.
+  const std::string script =
+      "d=$(dirname \"$ZEBSCAN_SCAN_SERVICE\"); echo \"$d\"; stat -c '%a %u %F' \"$d\" "
+      "\"$ZEBSCAN_SCAN_SERVICE\" \"$d/tmp\"";
+  const ScanRun run = runInDrive(drive, {holdProgram(), "/bin/sh", "-c", script},
+                                 {{"ZEBSCAN_SIGNATURES", bundledSignatures()}});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  const std::vector<std::string> lines = reportLines(run.output);  // no CR: one piece
+  const std::string uid = std::to_string(geteuid());
+  const std::string dir = run.output.substr(0, run.output.find('\n'));
+  EXPECT_NE(run.output.find("\n700 " + uid + " directory\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(" " + uid + " socket\n700 " + uid + " directory\n"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(dir.rfind("/tmp/zebscan-engine-", 0), 0u) << dir;
+  EXPECT_FALSE(fs::exists(dir)) << dir << " left behind";
+}
+
+TEST(ScanService, EndsWhenTheRunIsKilled) {
+  ScanDrive drive;
+  const std::string pathFile = drive.root() + "/service-path";
+  const std::string script = "echo \"$ZEBSCAN_SCAN_SERVICE\" > '" + pathFile + "'; exec sleep 60";
+  const pid_t run = fork();
+  if (run == 0) {
+    setpgid(0, 0);
+    execl(holdProgram().c_str(), "scan-hold", "/bin/sh", "-c", script.c_str(), nullptr);
+    _exit(127);
+  }
+  setpgid(run, run);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::string socket;
+  while (socket.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream(pathFile) >> socket;
+  }
+  ASSERT_FALSE(socket.empty()) << "the run's engine did not start";
+  const std::string dir = fs::path(socket).parent_path().string();
+  ASSERT_TRUE(fs::exists(socket));
+  kill(-run, SIGKILL);  // the run and its command; the service has a group of its own
+  int status;
+  waitpid(run, &status, 0);
+  while (fs::exists(dir) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_FALSE(fs::exists(dir)) << "the service outlived its run: " << dir;
+}
+
+TEST(ScanService, NoReportWhenTheServiceIsGoneOrAnswersWrongly) {
+  ScanDrive drive;
+  drive.writeWorkFile("readme.txt", "hello\r\n");
+  const std::string fake = drive.root() + "/fake.sock";
+  FakeClamd nonsense(fake, FakeClamd::Fault::kNonsense);
+  const struct {
+    std::string socket;
+    const char* error;
+  } cases[] = {
+      {drive.root() + "/gone/engine.sock",
+       "scan: the virus scan engine cannot start: cannot reach the scan service at "},
+      {fake, "scan: the virus scan engine was lost: the scan service at "},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(drive.home() + "/zebvscn.1") << "Files Possibly Infected:      0\r\n";
+    const ScanRun run = runScan(drive, systemCommandLine(), {{"ZEBSCAN_SCAN_SERVICE", c.socket}});
+    EXPECT_EQ(run.status, 2) << c.socket;
+    EXPECT_FALSE(drive.hasReport()) << c.socket;
+    EXPECT_NE(run.output.find("No report written."), std::string::npos) << run.output;
+    EXPECT_EQ(run.errors.rfind(std::string(c.error) + c.socket, 0), 0u) << run.errors;
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+  }
+}
+
+TEST(ScanService, TemporaryFilesWhateverTmpdirSays) {
+  ScanDrive drive;
+  const std::string fixtures = drive.root() + "/fixtures";
+  fs::create_directories(fixtures);
+  std::ofstream(fixtures + "/eicar.com") << kEicar;
+  ASSERT_EQ(std::system(("cd '" + fixtures + "' && zip -q inner.zip eicar.com").c_str()), 0);
+  fs::copy_file(fixtures + "/inner.zip", drive.workDir() + "/inner.zip");
+  drive.writeWorkFile("eicar.com", kEicar);
+  const std::string unwritable = drive.root() + "/readonly";
+  fs::create_directories(unwritable);
+  chmod(unwritable.c_str(), 0555);
+  for (const std::string& tmpdir : {drive.root() + "/missing", unwritable, std::string("tmp")}) {
+    const ScanRun run =
+        runScan(drive, systemCommandLine(),
+                {{"ZEBSCAN_SIGNATURES", bundledSignatures()}, {"TMPDIR", tmpdir}}, true);
+    const std::string report = drive.report();
+    EXPECT_EQ(checkReportForm(report), "      2") << tmpdir << ": " << run.output << run.errors;
+    const std::vector<std::string> expected = {kWork + "eicar.com  FOUND " + kSignature,
+                                               kWork + "inner.zip  FOUND " + kSignature};
+    EXPECT_EQ(findings(report), expected) << tmpdir;
+  }
+  chmod(unwritable.c_str(), 0755);
+}
+
+}  // namespace
+}  // namespace scan_test
