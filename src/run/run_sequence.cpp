@@ -22,6 +22,7 @@
 #include "scan/contents_listing.h"
 #include "scan/extraction.h"
 #include "scan/path_confinement.h"
+#include "scan/run_engine.h"
 #include "scan/scan_verdict.h"
 #include "tools/child_command.h"
 
@@ -39,7 +40,16 @@ void prepareWorkArea(Run& run) {
   dos::emptyTree(kWorkDirectory, false);
 }
 
-void startUp(Run& run) {
+// Starts the scan engine of the run (loading the signatures once, or
+// reaching clamd). Raises 5 with the engine's reason when it cannot start:
+// every archive would otherwise count as possibly infected.
+void startScanEngine(std::unique_ptr<scan::RunEngine>& engine) {
+  std::string reason;
+  engine = scan::RunEngine::start(reason);
+  if (!engine) throw RunError(dos::kIllegalFunctionCall, "the scan engine cannot start: " + reason);
+}
+
+void startUp(Run& run, std::unique_ptr<scan::RunEngine>& engine) {
   RunState& s = run.state;
   run.step([&] { clearScreen(); });
   run.activity = "making the home directory \\RUZUVI current";
@@ -56,6 +66,7 @@ void startUp(Run& run) {
   run.activity = "checking the setup";
   run.step([&] { checkConfiguration(s); });
   run.step([&] { checkTools(); });
+  run.step([&] { startScanEngine(engine); });
   run.activity = "opening the run log";
   run.step([&] { run.runLog = dos::File::open(s.logPath, OpenMode::kAppend); });
   run.activity.clear();
@@ -168,8 +179,9 @@ int runSequence() {
   if (dos::outputIsTerminal() && dos::errorsAreTerminal()) diagnostics().holdUntilFinish();
   int status = 0;
   EventRecord events = EventRecord::fromEnvironment();
+  std::unique_ptr<scan::RunEngine> engine;  // held to the end of the run
   try {
-    startUp(run);
+    startUp(run, engine);
     while (!run.atEnd(run.archiveList)) processArchive(run, events);
     endRun(run);
     leaveWorkAreaEmpty(run);

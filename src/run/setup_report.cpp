@@ -11,6 +11,7 @@
 #include "run/run_error.h"
 #include "run/run_state.h"
 #include "run/setup_check.h"
+#include "scan/run_engine.h"
 
 namespace zebscan {
 namespace {
@@ -77,6 +78,13 @@ int checkSetup() {
   all = report("quarantine directory", [&] { checkQuarantine(s); }) && all;
   all = report("run log", [&] { checkRunLog(s); }) && all;
   all = report("interpreter, archiver and scanner", [] { checkTools(); }) && all;
+  std::unique_ptr<scan::RunEngine> engine;
+  all = report("scan engine", [&] {
+    std::string reason;
+    engine = scan::RunEngine::start(reason);
+    if (!engine) throw RunError(dos::kIllegalFunctionCall, reason);
+  }) && all;
+  if (engine) std::printf("   %s\n", engine->description().c_str());
   return all ? 0 : 1;
 }
 
