@@ -10,5 +10,5 @@ target_include_directories(pkunzip_fuzz PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_options(pkunzip_fuzz PRIVATE -fsanitize=fuzzer,address,undefined
                        -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 target_link_options(pkunzip_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-target_link_libraries(pkunzip_fuzz PRIVATE PkgConfig::LIBZIP ZLIB::ZLIB Threads::Threads
+target_link_libraries(pkunzip_fuzz PRIVATE ${PKUNZIP_COMPRESSION_LIBS} Threads::Threads
                       zebscan_options)

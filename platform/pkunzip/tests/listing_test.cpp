@@ -29,14 +29,15 @@ std::vector<std::string> splitAsTheSystemDoes(const std::string& line) {
   return fields;
 }
 
-ZipEntry entryNamed(const std::string& raw, uint64_t size) {
-  ZipEntry entry;
-  entry.rawName = raw;
+CentralEntry entryNamed(const std::string& raw, uint64_t size) {
+  CentralEntry entry;
+  entry.name = entry.headerName = raw;
   entry.size = size;
   entry.compressedSize = size / 3;
   entry.method = size == 0 ? 0 : 8;
   entry.crc = 0x1a2b3c4d;
-  entry.mtime = 1700000000;
+  entry.dosDate = (43 << 9) | (11 << 5) | 14;   // 2023-11-14
+  entry.dosTime = (22 << 11) | (13 << 5) | 10;  // 22:13:20
   return entry;
 }
 
@@ -56,7 +57,7 @@ TEST(Listing, EntryLineSplitsIntoNineFieldsTheSystemReads) {
       {"huge.bin", 123456789012345ull, "123456789012345", '-', "huge.bin"},
   };
   for (const Case& c : cases) {
-    const ZipEntry entry = entryNamed(c.raw, c.size);
+    const CentralEntry entry = entryNamed(c.raw, c.size);
     const std::string line = entryLine(entry, mapEntryName(c.raw).listedName());
     SCOPED_TRACE(line);
     EXPECT_EQ(line.find(','), std::string::npos);
