@@ -3,8 +3,9 @@
 # As root it runs apt-get; otherwise it prints the apt-get line to run.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config clang-format libgtest-dev libgmock-dev libbenchmark-dev
-          libzip-dev zlib1g-dev libclamav-dev zip unzip p7zip-full python3 tmux hyperfine)
+packages=(cmake ninja-build g++ pkg-config clang-format clang libgtest-dev libgmock-dev libbenchmark-dev
+          zlib1g-dev libbz2-dev liblzma-dev libzstd-dev libclamav-dev zip unzip p7zip-full zstd
+          clamav-testfiles python3 tmux hyperfine)
 
 missing=()
 for p in "${packages[@]}"; do

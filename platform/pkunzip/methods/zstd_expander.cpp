@@ -30,25 +30,26 @@ ExpandResult expandZstd(const ExpandRequest&, const CompressedSource& source,
   unsigned char* in = streamInput();
   unsigned char* out = streamOutput();
   ZSTD_inBuffer input{in, 0, 0};
-  bool inputEnded = false;
+  size_t pending = 1;  // nonzero while inside a frame
+  bool outputFull = false;
   for (;;) {
-    if (input.pos == input.size && !inputEnded) {
+    // A full output buffer may leave more inside the decoder: ask again
+    // before reading on.
+    if (input.pos == input.size && !outputFull) {
       const size_t got = source(in, kStreamInputBytes);
-      inputEnded = got == 0;
+      if (got == 0) {
+        if (pending == 0) return {};
+        return dataError("compressed data ends before the end of its stream");
+      }
       input = {in, got, 0};
     }
     ZSTD_outBuffer output{out, kStreamOutputBytes, 0};
-    // Nonzero while inside a frame.
-    const size_t pending = ZSTD_decompressStream(context.get(), &output, &input);
+    pending = ZSTD_decompressStream(context.get(), &output, &input);
     if (ZSTD_isError(pending)) {
       return dataError(std::string("compressed data damaged: ") + ZSTD_getErrorName(pending));
     }
     if (output.pos > 0 && !sink(out, output.pos)) return {ExpandStatus::kStopped, {}, false};
-    // A full output buffer may leave more inside the decoder.
-    if (inputEnded && input.pos == input.size && output.pos < output.size) {
-      if (pending == 0) return {};
-      return dataError("compressed data ends before the end of its stream");
-    }
+    outputFull = output.pos == output.size;
   }
 }
 

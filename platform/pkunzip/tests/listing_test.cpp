@@ -131,6 +131,26 @@ TEST(Listing, TheSystemsListingKeepsArchiveOrder) {
   EXPECT_EQ(listedNames("collision.zip", "nr"), reversed);
 }
 
+// The Unicode Path field names the entry only while its CRC-32 is that of
+// the header's name; a stale one (the name was changed after) is ignored.
+TEST(Listing, UnicodePathFieldNamesTheEntryWhenItMatchesTheHeaderName) {
+  EXPECT_EQ(listedNames("unicode-path.zip", ""), std::vector<std::string>{"caf\xc3\xa9.txt"});
+  EXPECT_EQ(listedNames("unicode-path-stale.zip", ""), std::vector<std::string>{"caf\x82.txt"});
+}
+
+TEST(Listing, MethodNames) {
+  const std::string text = testing::capture([&](std::FILE* stream) {
+    Output out(stream);
+    listArchive(testing::fixture("7z-deflate64.zip"), ListingOrder{}, out);
+    listArchive(testing::fixture("zstd.zip"), ListingOrder{}, out);
+    listArchive(testing::fixture("xz.zip"), ListingOrder{}, out);
+    listArchive(testing::fixture("7z-lzma.zip"), ListingOrder{}, out);
+  });
+  for (const char* name : {"  Deflat64  ", "  Zstd  ", "  XZ  ", "  LZMA  "}) {
+    EXPECT_NE(text.find(name), std::string::npos) << name;
+  }
+}
+
 TEST(Listing, OrderLetters) {
   struct Case {
     const char* letters;
