@@ -39,14 +39,13 @@ struct ExpandResult {
 
 // What an expander knows of its entry beyond the data.
 struct ExpandRequest {
-  uint16_t method = 0;        // the ZIP method number
-  uint16_t flags = 0;         // general-purpose bit flag
-  uint64_t size = 0;          // declared uncompressed size
+  uint16_t method = 0;  // the ZIP method number
+  uint16_t flags = 0;   // general-purpose bit flag
+  uint64_t size = 0;    // declared uncompressed size
   uint64_t compressedSize = 0;
 };
 
-using Expander = std::function<ExpandResult(const ExpandRequest& request,
-                                            const CompressedSource& source,
-                                            const ExpandedSink& sink)>;
+using Expander = std::function<ExpandResult(
+    const ExpandRequest& request, const CompressedSource& source, const ExpandedSink& sink)>;
 
 }  // namespace pkunzip

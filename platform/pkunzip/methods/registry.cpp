@@ -3,23 +3,26 @@
 #include <array>
 
 #include "methods/deflate64.h"
+#include "methods/implode.h"
 #include "methods/library_expanders.h"
+#include "methods/reduce.h"
+#include "methods/shrink.h"
 
 namespace pkunzip {
 
 namespace {
 
-// Methods 1 to 6 (PKZIP 1.x) and 98 are named for the listing; the ones
-// without an expander are reported as not supported.
+// PPMd (98) is named for the listing only: an entry in it is reported as
+// not supported.
 const std::array<MethodInfo, 14>& methods() {
   static const std::array<MethodInfo, 14> table = {{
       {0, "Stored", "copied", expandStored},
-      {1, "Shrunk", "not expanded", {}},
-      {2, "Reduced", "not expanded", {}},
-      {3, "Reduced", "not expanded", {}},
-      {4, "Reduced", "not expanded", {}},
-      {5, "Reduced", "not expanded", {}},
-      {6, "Imploded", "not expanded", {}},
+      {1, "Shrunk", "own expander (shrink.cpp)", expandShrink},
+      {2, "Reduced", "own expander (reduce.cpp)", expandReduce},
+      {3, "Reduced", "own expander (reduce.cpp)", expandReduce},
+      {4, "Reduced", "own expander (reduce.cpp)", expandReduce},
+      {5, "Reduced", "own expander (reduce.cpp)", expandReduce},
+      {6, "Imploded", "own expander (implode.cpp)", expandImplode},
       {8, "Deflated", "zlib, raw inflate", expandDeflate},
       {9, "Deflat64", "own expander (deflate64.cpp)", expandDeflate64},
       {12, "BZip2", "libbz2", expandBzip2},

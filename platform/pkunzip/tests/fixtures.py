@@ -234,7 +234,7 @@ for name in METHODS:
 # harmless test program, each in another method.
 SAMPLES = "/usr/share/clamav-testfiles"
 if os.path.isdir(SAMPLES):
-    for sample in ["clam.zip", "clam.d64.zip", "clam.bz2.zip"]:
+    for sample in ["clam.zip", "clam.d64.zip", "clam.bz2.zip", "clam.impl.zip"]:
         shutil.copyfile(os.path.join(SAMPLES, sample), path(sample))
         record(sample, "intact", [], "sound")
         SAME_AS_7Z.append(sample)
