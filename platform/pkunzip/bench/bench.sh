@@ -11,10 +11,13 @@
 # Makes, once, mixed.zip (about 300 MB of libraries, headers, documents and
 # programs from /usr, deflated by Info-ZIP zip), big.zip (one entry of
 # 1 GiB), tiny.zip and stored.zip, and for the expanders written here
-# own-deflate64.zip (8 MB of the same mix, Deflate64 by 7-Zip), then runs
-# hyperfine and /usr/bin/time. Figures are recorded in docs/pkunzip.md.
+# own-deflate64.zip (8 MB of the same mix, Deflate64 by 7-Zip) and, when
+# the build has make_imploded_zip (-DZEBSCAN_BENCHMARKS=ON), own-implode.zip
+# (the same files imploded by the tests' encoder), then runs hyperfine and
+# /usr/bin/time. Figures are recorded in docs/pkunzip.md.
 set -eu
 PK=$(realpath "$1")
+IMPLODER=$(dirname "$PK")/../../platform/pkunzip/make_imploded_zip
 WORK=${2:-/tmp/pkunzip-bench}
 mkdir -p "$WORK"
 cd "$WORK"
@@ -72,6 +75,9 @@ for i in z.infolist():
 PY
   )
   (cd own && 7z a -tzip -mm=Deflate64 ../own-deflate64.zip . > /dev/null)
+  if [ -x "$IMPLODER" ]; then
+    (cd own && find . -type f | sort | xargs "$IMPLODER" ../own-implode.zip)
+  fi
   rm -rf own
 fi
 
