@@ -14,13 +14,18 @@ OpenArchiveFile::OpenArchiveFile(const ArchiveArgument& argument) {
     problem_ = argument.lookupProblem;
     return;
   }
-  fd_ = ::open(argument.hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  fd_ = ::open(argument.hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd_ < 0) {
     const int err = errno;
-    problem_ = err == ENOENT || err == ENOTDIR
-                   ? error(Code::kNotFound, -1, argument.dosName, "archive not found")
-                   : error(Code::kUnreadable, -1, argument.dosName,
-                           std::string("cannot open the archive: ") + std::strerror(err));
+    if (err == ENOENT || err == ENOTDIR) {
+      problem_ = error(Code::kNotFound, -1, argument.dosName, "archive not found");
+    } else if (err == ELOOP) {
+      problem_ = error(Code::kUnreadable, -1, argument.dosName,
+                       "a symbolic link, not an archive (not followed)");
+    } else {
+      problem_ = error(Code::kUnreadable, -1, argument.dosName,
+                       std::string("cannot open the archive: ") + std::strerror(err));
+    }
     return;
   }
   struct stat st {};
@@ -36,16 +41,6 @@ OpenArchiveFile::OpenArchiveFile(const ArchiveArgument& argument) {
 
 OpenArchiveFile::~OpenArchiveFile() {
   if (fd_ >= 0) ::close(fd_);
-}
-
-ZipHandle openWithLibrary(const ArchiveArgument& argument, std::optional<Problem>& problem) {
-  std::string message;
-  ZipHandle zip = openZip(argument.hostPath, message);
-  if (!zip) {
-    problem = error(Code::kLibraryOpen, -1, argument.dosName,
-                    "the ZIP library cannot open the archive: " + message);
-  }
-  return zip;
 }
 
 }  // namespace pkunzip

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "report.h"
-#include "zip_archive.h"
 
 namespace pkunzip {
 
@@ -19,10 +18,13 @@ struct ArchiveArgument {
 };
 
 // An open read-only descriptor of the archive file, closed on destruction.
+// It is the only way the archive is read: nothing opens it again by path.
 class OpenArchiveFile {
  public:
-  // Opens `argument.hostPath`. On failure `fd()` is -1 and `problem()` is
-  // E01 (missing) or E02 (unreadable, a directory, not a regular file).
+  // Opens `argument.hostPath` without following a symbolic link in its
+  // last part and without waiting (a FIFO must not block the test). On
+  // failure `fd()` is -1 and `problem()` is E01 (missing) or E02
+  // (unreadable, a directory, a symbolic link, not a regular file).
   explicit OpenArchiveFile(const ArchiveArgument& argument);
   ~OpenArchiveFile();
   OpenArchiveFile(const OpenArchiveFile&) = delete;
@@ -37,9 +39,5 @@ class OpenArchiveFile {
   uint64_t size_ = 0;
   std::optional<Problem> problem_;
 };
-
-// Opens `argument.hostPath` with the ZIP library. On failure the handle is
-// null and `problem` holds E19 with the library's message.
-ZipHandle openWithLibrary(const ArchiveArgument& argument, std::optional<Problem>& problem);
 
 }  // namespace pkunzip

@@ -2,13 +2,11 @@
 // directory: CRC-32, size, and that the compressed stream ends exactly
 // where the entry's compressed size says.
 //
-// Deflated and stored entries are read raw through the ZIP library and
-// inflated with zlib here, because the library stops at the end of the
-// deflate stream without saying whether bytes were left over (data hidden
-// after the stream) and checks the size only at the very end. Other
-// methods the library supports are expanded by the library itself, which
-// checks their CRC. In every case the output stops at the declared size,
-// so an entry that lies about its size cannot expand without bound.
+// The compressed bytes are read with positional reads of the archive's
+// one descriptor, from the end of the local header on, and handed to the
+// method's expander (methods/registry.h). In every case the output stops
+// at the declared size, so an entry that lies about its size cannot
+// expand without bound.
 #pragma once
 
 #include <cstdint>
@@ -16,16 +14,16 @@
 #include <string>
 #include <vector>
 
-#include <zip.h>
-
 #include "report.h"
+#include "zip_layout.h"
 
 namespace pkunzip {
 
 struct ExpectedData {
-  uint64_t index = 0;
   uint16_t method = 0;
+  uint16_t flags = 0;  // general-purpose bit flag
   uint32_t crc = 0;
+  uint64_t dataStart = 0;  // file offset of the compressed data
   uint64_t compressedSize = 0;
   uint64_t size = 0;
 };
@@ -45,8 +43,8 @@ struct DataResult {
   bool sinkStopped = false;
 };
 
-// Expands entry `expected.index` of `archive`, handing the data to `sink`
-// (none: test only).
-DataResult expandEntry(zip_t* archive, const ExpectedData& expected, const DataSink& sink);
+// Expands the entry described by `expected` from `file`, handing the data
+// to `sink` (none: test only). Safe to call from several threads at once.
+DataResult expandEntry(const ArchiveFile& file, const ExpectedData& expected, const DataSink& sink);
 
 }  // namespace pkunzip

@@ -3,7 +3,7 @@
 #include <map>
 #include <set>
 
-#include "zip_archive.h"
+#include "methods/registry.h"
 
 namespace pkunzip {
 

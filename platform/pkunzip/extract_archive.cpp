@@ -4,12 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "entry_data.h"
 #include "entry_plan.h"
 #include "parallel_jobs.h"
 #include "safe_files.h"
 #include "structure_check.h"
-#include "zip_archive.h"
 #include "zip_layout.h"
 
 namespace pkunzip {
@@ -21,51 +22,31 @@ struct FileOutcome {
 };
 
 // Writes one file entry below `root`.
-void writeFile(zip_t* zip, int root, const ZipEntry& entry, const EntryPlan& plan,
-               FileOutcome& outcome) {
+void writeFile(const ArchiveFile& file, int root, size_t index, const CentralEntry& entry,
+               const EntrySpan& span, const EntryPlan& plan, FileOutcome& outcome) {
   const std::string name = plan.path.extractedName();
   auto fail = [&](Code code, std::string why) {
-    outcome.problems.push_back(
-        error(code, static_cast<int64_t>(entry.index), name, std::move(why)));
+    outcome.problems.push_back(error(code, static_cast<int64_t>(index), name, std::move(why)));
   };
-  if (zip == nullptr) return fail(Code::kReadError, "cannot open the archive again");
+  if (!span.localHeaderSound) return fail(Code::kLocalHeader, "local header missing or damaged");
   const std::vector<std::string> parts = plan.path.extractedParts();
   std::string why;
   Descriptor directory = openDirectoryBelow(root, parts, parts.size() - 1, why);
   if (!directory) return fail(Code::kWriteError, why);
-  Descriptor file = createFileIn(directory.get(), parts.back(), why);
-  if (!file) return fail(Code::kWriteError, why);
-  const ExpectedData expected{entry.index, entry.method, entry.crc, entry.compressedSize,
-                              entry.size};
-  const int fd = file.get();
-  DataResult result = expandEntry(zip, expected, [&](const unsigned char* data, size_t length) {
+  Descriptor out = createFileIn(directory.get(), parts.back(), why);
+  if (!out) return fail(Code::kWriteError, why);
+  const ExpectedData expected{entry.method,   entry.flags,          entry.crc,
+                              span.dataStart, entry.compressedSize, entry.size};
+  const int fd = out.get();
+  DataResult result = expandEntry(file, expected, [&](const unsigned char* data, size_t length) {
     return writeAll(fd, data, length, why);
   });
   if (result.sinkStopped) fail(Code::kWriteError, why);
   // A damaged entry keeps what it gave: the scan should see it.
   for (DataFault& fault : result.faults) fail(fault.code, std::move(fault.text));
-  const struct timespec times[2] = {{entry.mtime, 0}, {entry.mtime, 0}};
+  const std::time_t modified = entry.modified();
+  const struct timespec times[2] = {{modified, 0}, {modified, 0}};
   ::futimens(fd, times);
-}
-
-// The structure check finds overlapping entries from the headers alone;
-// an archive that fails it is not expanded at all.
-bool structureAllowsExtraction(const OpenArchiveFile& source, const ArchiveArgument& archive,
-                               size_t libraryEntries, Output& out) {
-  std::vector<Problem> problems;
-  const ArchiveFile file(source.fd(), source.size());
-  const std::optional<Layout> layout = readLayout(file, archive.dosName, problems);
-  if (!layout || layout->entries.size() != libraryEntries) {
-    out.line(problemLine(error(Code::kCentralDirectory, -1, archive.dosName,
-                               "central directory unreadable: nothing extracted")));
-    return false;
-  }
-  if (checkStructure(file, *layout, archive.dosName, problems).anyOverlap) {
-    out.line(problemLine(error(Code::kOverlap, -1, archive.dosName,
-                               "entries overlap (a zip bomb): nothing extracted")));
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -74,22 +55,37 @@ int extractArchive(const ArchiveArgument& archive, const ExtractionLimits& limit
                    Output& out) {
   out.line("PKUNZIP (ZEBScan)  Extracting " + archive.dosName);
   OpenArchiveFile source(archive);
-  std::optional<Problem> openProblem = source.problem();
-  ZipHandle zip = openProblem ? nullptr : openWithLibrary(archive, openProblem);
-  if (openProblem) {
-    out.line(problemLine(*openProblem));
+  if (source.problem()) {
+    out.line(problemLine(*source.problem()));
     return 2;
   }
-  uint64_t unreadable = 0;
-  const std::vector<ZipEntry> entries = readEntries(zip.get(), unreadable);
-  if (!structureAllowsExtraction(source, archive, entries.size() + unreadable, out)) return 2;
+  const ArchiveFile file(source.fd(), source.size());
+  std::vector<Problem> problems;
+  const std::optional<Layout> layout = readLayout(file, archive.dosName, problems);
+  const bool readable =
+      layout && std::none_of(problems.begin(), problems.end(),
+                             [](const Problem& p) { return p.severity == Severity::kError; });
+  if (!readable) {
+    out.line(problemLine(error(Code::kCentralDirectory, -1, archive.dosName,
+                               "central directory unreadable: nothing extracted")));
+    return 2;
+  }
+  // The structure check finds overlapping entries from the headers alone;
+  // an archive that fails it is not expanded at all.
+  const StructureReport structure = checkStructure(file, *layout, archive.dosName, problems);
+  if (structure.anyOverlap) {
+    out.line(problemLine(error(Code::kOverlap, -1, archive.dosName,
+                               "entries overlap (a zip bomb): nothing extracted")));
+    return 2;
+  }
+  const std::vector<CentralEntry>& entries = layout->entries;
 
   std::vector<EntryFacts> facts;
-  for (const ZipEntry& entry : entries) {
+  for (const CentralEntry& entry : entries) {
     facts.push_back(
-        {entry.rawName, entry.size, entry.compressedSize, entry.method, entry.encrypted});
+        {entry.name, entry.size, entry.compressedSize, entry.method, entry.encrypted()});
   }
-  std::vector<Problem> problems;
+  problems.clear();
   const std::vector<EntryPlan> plans = planEntries(facts, limits, problems);
   for (const Problem& problem : problems) out.line(problemLine(problem) + ": not extracted");
 
@@ -119,8 +115,9 @@ int extractArchive(const ArchiveArgument& archive, const ExtractionLimits& limit
     }
   }
   std::vector<FileOutcome> outcomes(files.size());
-  runJobs(archive.hostPath, zip.get(), files.size(), weights, threads, [&](zip_t* own, size_t k) {
-    writeFile(own, root.get(), entries[files[k]], plans[files[k]], outcomes[k]);
+  runJobs(files.size(), weights, threads, [&](size_t k) {
+    const size_t i = files[k];
+    writeFile(file, root.get(), i, entries[i], structure.spans[i], plans[i], outcomes[k]);
   });
   bool faults = !problems.empty();
   for (size_t k = 0; k < files.size(); ++k) {

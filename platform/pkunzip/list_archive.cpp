@@ -5,42 +5,11 @@
 #include <ctime>
 
 #include "entry_name.h"
+#include "methods/registry.h"
 
 namespace pkunzip {
 
 namespace {
-
-std::string methodName(uint16_t method) {
-  switch (method) {
-    case 0:
-      return "Stored";
-    case 1:
-      return "Shrunk";
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-      return "Reduced";
-    case 6:
-      return "Imploded";
-    case 8:
-      return "Deflated";
-    case 9:
-      return "Deflat64";
-    case 12:
-      return "BZip2";
-    case 14:
-      return "LZMA";
-    case 93:
-      return "Zstd";
-    case 95:
-      return "XZ";
-    case 98:
-      return "PPMd";
-    default:
-      return "Method" + std::to_string(method);
-  }
-}
 
 std::string padLeft(std::string text, size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
@@ -56,10 +25,11 @@ std::string ratio(uint64_t size, uint64_t compressed) {
 
 // DOS attributes when the archive was made on DOS, OS/2 or Windows; the
 // owner's write permission when it was made on a Unix system.
-std::string attributes(const ZipEntry& entry, bool directory) {
+std::string attributes(const CentralEntry& entry, bool directory) {
+  constexpr uint8_t kMadeOnUnix = 3;
   std::string attr = "----";
   const uint32_t dos = entry.externalAttributes & 0xff;
-  if (entry.opsys == ZIP_OPSYS_UNIX) {
+  if (entry.madeBy() == kMadeOnUnix) {
     const uint32_t mode = entry.externalAttributes >> 16;
     if (mode != 0 && (mode & 0200) == 0) attr[0] = 'r';
   } else {
@@ -92,8 +62,9 @@ std::string headingText(std::string_view text) {
 }
 
 struct Listed {
-  const ZipEntry* entry;
+  const CentralEntry* entry;
   std::string name;
+  std::time_t modified;
 };
 
 void sortListing(std::vector<Listed>& lines, const ListingOrder& order) {
@@ -105,7 +76,7 @@ void sortListing(std::vector<Listed>& lines, const ListingOrder& order) {
       case Key::kSize:
         return a.entry->size < b.entry->size;
       case Key::kDate:
-        return a.entry->mtime < b.entry->mtime;
+        return a.modified < b.modified;
       case Key::kArchive:
         break;
     }
@@ -143,15 +114,15 @@ bool parseListingOrder(std::string_view letters, ListingOrder& order) {
   return true;
 }
 
-std::string entryLine(const ZipEntry& entry, const std::string& listedName) {
+std::string entryLine(const CentralEntry& entry, const std::string& listedName) {
   const bool directory = entry.isDirectory();
   std::string method = methodName(entry.method);
-  if (entry.encrypted) method += '*';
+  if (entry.encrypted()) method += '*';
   std::string line = padLeft(std::to_string(directory ? 0 : entry.size), 10);
   line += "  " + padRight(method, 9);
   line += padLeft(std::to_string(entry.compressedSize), 10);
   line += "  " + padLeft(ratio(entry.size, entry.compressedSize), 4);
-  line += "  " + dateAndTime(entry.mtime);
+  line += "  " + dateAndTime(entry.modified());
   line += "  " + hex(entry.crc, 8);
   line += "  " + attributes(entry, directory);
   line += "  " + listedName;
@@ -161,18 +132,23 @@ std::string entryLine(const ZipEntry& entry, const std::string& listedName) {
 int listArchive(const ArchiveArgument& archive, const ListingOrder& order, Output& out) {
   out.line("PKUNZIP (ZEBScan)  Listing " + headingText(archive.dosName));
   OpenArchiveFile source(archive);
-  std::optional<Problem> openProblem = source.problem();
-  ZipHandle zip = openProblem ? nullptr : openWithLibrary(archive, openProblem);
-  if (openProblem) {
-    out.line(problemLine(*openProblem));
+  if (source.problem()) {
+    out.line(problemLine(*source.problem()));
     return 2;
   }
-  uint64_t unreadable = 0;
-  const std::vector<ZipEntry> entries = readEntries(zip.get(), unreadable);
+  const ArchiveFile file(source.fd(), source.size());
+  std::vector<Problem> problems;
+  const std::optional<Layout> layout = readLayout(file, archive.dosName, problems);
+  const auto fatal = std::find_if(problems.begin(), problems.end(),
+                                  [](const Problem& p) { return p.severity == Severity::kError; });
+  if (!layout || fatal != problems.end()) {
+    out.line(problemLine(fatal != problems.end() ? *fatal : problems.front()));
+    return 2;
+  }
   std::vector<Listed> lines;
-  for (const ZipEntry& entry : entries) {
-    const EntryPath path = mapEntryName(entry.rawName);
-    if (!path.empty()) lines.push_back({&entry, path.listedName()});
+  for (const CentralEntry& entry : layout->entries) {
+    const EntryPath path = mapEntryName(entry.name);
+    if (!path.empty()) lines.push_back({&entry, path.listedName(), entry.modified()});
   }
   sortListing(lines, order);
 
@@ -190,7 +166,7 @@ int listArchive(const ArchiveArgument& archive, const ListingOrder& order, Outpu
            padLeft(std::to_string(totalCompressed), 9) + "  " +
            padLeft(ratio(totalSize, totalCompressed), 5) + "  " + std::to_string(lines.size()) +
            " entries");
-  return unreadable == 0 ? 0 : 2;
+  return 0;
 }
 
 }  // namespace pkunzip

@@ -28,7 +28,7 @@
 
 #include "archive_source.h"
 #include "report.h"
-#include "zip_archive.h"
+#include "zip_layout.h"
 
 namespace pkunzip {
 
@@ -44,10 +44,11 @@ struct ListingOrder {
 bool parseListingOrder(std::string_view letters, ListingOrder& order);
 
 // The entry line of one entry (without its line end).
-std::string entryLine(const ZipEntry& entry, const std::string& listedName);
+std::string entryLine(const CentralEntry& entry, const std::string& listedName);
 
-// Writes the listing; returns the exit status (0, or 2 when the archive
-// cannot be read, after a line saying why).
+// Writes the listing from the central directory; returns the exit status
+// (0, or 2 when the archive's directory cannot be read, after a line
+// saying why).
 int listArchive(const ArchiveArgument& archive, const ListingOrder& order, Output& out);
 
 }  // namespace pkunzip

@@ -5,13 +5,10 @@
 #include <numeric>
 #include <thread>
 
-#include "zip_archive.h"
-
 namespace pkunzip {
 
-void runJobs(const std::string& hostPath, zip_t* callerArchive, size_t count,
-             const std::vector<uint64_t>& weights, unsigned maxThreads,
-             const std::function<void(zip_t*, size_t)>& job) {
+void runJobs(size_t count, const std::vector<uint64_t>& weights, unsigned maxThreads,
+             const std::function<void(size_t)>& job) {
   if (count == 0) return;
   std::vector<size_t> order(count);
   std::iota(order.begin(), order.end(), size_t{0});
@@ -23,18 +20,12 @@ void runJobs(const std::string& hostPath, zip_t* callerArchive, size_t count,
   const unsigned threads = wanted < 1 ? 1u : static_cast<unsigned>(wanted);
 
   std::atomic<size_t> next{0};
-  auto work = [&](zip_t* archive) {
-    for (size_t k = next++; k < count; k = next++) job(archive, order[k]);
+  auto work = [&] {
+    for (size_t k = next++; k < count; k = next++) job(order[k]);
   };
   std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) {
-    pool.emplace_back([&] {
-      std::string message;
-      ZipHandle own = openZip(hostPath, message);
-      work(own.get());
-    });
-  }
-  work(callerArchive);
+  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
   for (std::thread& thread : pool) thread.join();
 }
 

@@ -33,7 +33,7 @@ void checkLocalHeader(const ArchiveFile& file, const Layout& layout, size_t inde
         error(Code::kLocalHeader, at(index), entry.name, "local header runs past the entry data"));
     return;
   }
-  if (variable.compare(0, nameLength, entry.name) != 0) {
+  if (variable.compare(0, nameLength, entry.headerName) != 0) {
     problems.push_back(
         error(Code::kLocalName, at(index), entry.name, "local header names another file"));
   }

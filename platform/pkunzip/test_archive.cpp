@@ -6,53 +6,24 @@
 #include "entry_plan.h"
 #include "parallel_jobs.h"
 #include "structure_check.h"
-#include "zip_archive.h"
 #include "zip_layout.h"
 
 namespace pkunzip {
 
 namespace {
 
-// The library must read the same entries as the structure check, or the
-// data tested would not be the data checked.
-std::vector<bool> matchLibraryEntries(zip_t* archive, const Layout& layout, const std::string& name,
-                                      std::vector<Problem>& problems) {
-  std::vector<bool> matches(layout.entries.size(), false);
-  const zip_int64_t count = zip_get_num_entries(archive, 0);
-  if (count != static_cast<zip_int64_t>(layout.entries.size())) {
-    problems.push_back(error(Code::kCentralDirectory, -1, name,
-                             "the ZIP library reads " + std::to_string(count) + " entries, not " +
-                                 std::to_string(layout.entries.size())));
-    return matches;
-  }
-  for (size_t i = 0; i < matches.size(); ++i) {
-    zip_stat_t st;
-    matches[i] = zip_stat_index(archive, i, ZIP_FL_ENC_RAW, &st) == 0 && st.name != nullptr &&
-                 layout.entries[i].name == st.name;
-    if (!matches[i]) {
-      problems.push_back(error(Code::kCentralDirectory, static_cast<int64_t>(i),
-                               layout.entries[i].name,
-                               "the ZIP library reads this entry otherwise"));
-    }
-  }
-  return matches;
-}
-
-void testData(const ArchiveArgument& archive, zip_t* zip, const Layout& layout,
+void testData(const ArchiveFile& file, const Layout& layout, const StructureReport& structure,
               const std::vector<size_t>& candidates, unsigned threads,
               std::vector<Problem>& problems) {
   std::vector<uint64_t> weights;
   for (size_t i : candidates) weights.push_back(layout.entries[i].compressedSize);
   std::vector<std::vector<DataFault>> faults(candidates.size());
-  runJobs(archive.hostPath, zip, candidates.size(), weights, threads, [&](zip_t* own, size_t k) {
+  runJobs(candidates.size(), weights, threads, [&](size_t k) {
     const CentralEntry& entry = layout.entries[candidates[k]];
-    if (own == nullptr) {
-      faults[k].push_back({Code::kReadError, "cannot open the archive again to test"});
-      return;
-    }
-    const ExpectedData expected{candidates[k], entry.method, entry.crc, entry.compressedSize,
-                                entry.size};
-    faults[k] = expandEntry(own, expected, nullptr).faults;
+    const ExpectedData expected{
+        entry.method,         entry.flags, entry.crc, structure.spans[candidates[k]].dataStart,
+        entry.compressedSize, entry.size};
+    faults[k] = expandEntry(file, expected, nullptr).faults;
   });
   for (size_t k = 0; k < candidates.size(); ++k) {
     for (DataFault& fault : faults[k]) {
@@ -82,23 +53,13 @@ std::vector<Problem> findProblems(const ArchiveArgument& archive, const Extracti
   }
   const std::vector<EntryPlan> plans = planEntries(facts, limits, problems);
 
-  std::optional<Problem> libraryProblem;
-  ZipHandle zip = openWithLibrary(archive, libraryProblem);
-  if (!zip) {
-    problems.push_back(*libraryProblem);
-  } else {
-    const std::vector<bool> matches =
-        matchLibraryEntries(zip.get(), *layout, archive.dosName, problems);
-    std::vector<size_t> candidates;
-    for (size_t i = 0; i < plans.size(); ++i) {
-      const EntrySpan& span = structure.spans[i];
-      if (plans[i].expand && matches[i] && span.localHeaderSound && !span.overlaps) {
-        candidates.push_back(i);
-      }
-    }
-    entriesTested = candidates.size();
-    testData(archive, zip.get(), *layout, candidates, threads, problems);
+  std::vector<size_t> candidates;
+  for (size_t i = 0; i < plans.size(); ++i) {
+    const EntrySpan& span = structure.spans[i];
+    if (plans[i].expand && span.localHeaderSound && !span.overlaps) candidates.push_back(i);
   }
+  entriesTested = candidates.size();
+  testData(file, *layout, structure, candidates, threads, problems);
 
   // Entries are named as the listing shows them.
   for (Problem& problem : problems) {

@@ -1,9 +1,11 @@
 #include "zip_layout.h"
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace pkunzip {
 
@@ -61,6 +63,73 @@ bool applyZip64Extra(const std::string& extra, Zip64Fields need, uint64_t& size,
     pos += 4 + length;
   }
   return false;
+}
+
+std::time_t CentralEntry::modified() const {
+  std::tm tm{};
+  tm.tm_isdst = -1;
+  tm.tm_year = ((dosDate >> 9) & 127) + 1980 - 1900;
+  tm.tm_mon = ((dosDate >> 5) & 15) - 1;
+  tm.tm_mday = dosDate & 31;
+  tm.tm_hour = (dosTime >> 11) & 31;
+  tm.tm_min = (dosTime >> 5) & 63;
+  tm.tm_sec = (dosTime << 1) & 62;
+  return std::mktime(&tm);
+}
+
+namespace {
+
+bool validUtf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    size_t follow = 0;
+    uint32_t point = 0, least = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xe0) == 0xc0) {
+      follow = 1, point = c & 0x1f, least = 0x80;
+    } else if ((c & 0xf0) == 0xe0) {
+      follow = 2, point = c & 0x0f, least = 0x800;
+    } else if ((c & 0xf8) == 0xf0) {
+      follow = 3, point = c & 0x07, least = 0x10000;
+    } else {
+      return false;
+    }
+    if (i + follow >= text.size()) return false;
+    for (size_t k = 1; k <= follow; ++k) {
+      const auto d = static_cast<unsigned char>(text[i + k]);
+      if ((d & 0xc0) != 0x80) return false;
+      point = (point << 6) | (d & 0x3f);
+    }
+    if (point < least || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff)) return false;
+    i += follow + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string unicodePathName(const std::string& extra, const std::string& headerName) {
+  const auto* p = reinterpret_cast<const unsigned char*>(extra.data());
+  size_t pos = 0;
+  while (pos + 4 <= extra.size()) {
+    const uint16_t id = le16(p + pos);
+    const uint16_t length = le16(p + pos + 2);
+    if (pos + 4 + length > extra.size()) break;
+    if (id == 0x7075) {
+      const unsigned char* field = p + pos + 4;
+      if (length <= 5 || field[0] != 1) break;
+      const uLong crc =
+          crc32_z(0, reinterpret_cast<const Bytef*>(headerName.data()), headerName.size());
+      const std::string name(reinterpret_cast<const char*>(field + 5), length - 5u);
+      if (le32(field + 1) != crc || !validUtf8(name)) break;
+      return name;
+    }
+    pos += 4 + length;
+  }
+  return headerName;
 }
 
 namespace {
@@ -188,8 +257,9 @@ bool readEntry(const std::vector<unsigned char>& dir, size_t& pos, CentralEntry&
   entry.externalAttributes = le32(p + 38);
   entry.localOffset = le32(p + 42);
   const char* text = reinterpret_cast<const char*>(p + kCentralSize);
-  entry.name.assign(text, nameLength);
+  entry.headerName.assign(text, nameLength);
   const std::string extra(text + nameLength, extraLength);
+  entry.name = unicodePathName(extra, entry.headerName);
   const Zip64Fields need{entry.size == 0xffffffff, entry.compressedSize == 0xffffffff,
                          entry.localOffset == 0xffffffff, entry.diskStart == 0xffff};
   pos += kCentralSize + nameLength + extraLength + commentLength;

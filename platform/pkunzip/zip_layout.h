@@ -1,14 +1,14 @@
 // The raw layout of a ZIP file: end record, zip64 end record and central
 // directory, read straight from the bytes.
 //
-// The ZIP library reads entries well but does not show where they lie in
-// the file, and it accepts archives whose local headers disagree with the
-// central directory. The integrity test needs both, so this reader keeps
-// every offset and every header field as stored. It reads only headers;
-// entry data is read through the library.
+// The test needs to know where every entry lies in the file and every
+// header field as stored (to hold the local headers against the central
+// directory), so this reader keeps every offset. It reads only headers;
+// entry_data.h reads the entry data from the offsets found here.
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +32,11 @@ class ArchiveFile {
 };
 
 struct CentralEntry {
-  std::string name;  // raw name bytes
+  // The entry's name: the UTF-8 name of an Info-ZIP Unicode Path field
+  // (0x7075) when the field is valid and its CRC-32 matches the header's
+  // name, else the header's name bytes as stored.
+  std::string name;
+  std::string headerName;  // the name bytes of the header itself
   uint16_t versionMadeBy = 0;
   uint16_t flags = 0;
   uint16_t method = 0;
@@ -46,6 +50,11 @@ struct CentralEntry {
   uint64_t localOffset = 0;
 
   bool encrypted() const { return (flags & 0x0001) != 0; }
+  // The host system that made the entry (the high byte of "version made
+  // by"): 3 is Unix, 0 DOS.
+  uint8_t madeBy() const { return static_cast<uint8_t>(versionMadeBy >> 8); }
+  // The DOS date and time as local time.
+  std::time_t modified() const;
   bool isDirectory() const { return !name.empty() && (name.back() == '/' || name.back() == '\\'); }
 };
 
@@ -99,5 +108,10 @@ struct Zip64Fields {
 // false when such a field is needed but missing or too short.
 bool applyZip64Extra(const std::string& extra, Zip64Fields need, uint64_t& size,
                      uint64_t& compressedSize, uint64_t& localOffset, uint32_t& diskStart);
+
+// The name an Info-ZIP Unicode Path field (0x7075) in `extra` gives: only
+// a version 1 field whose CRC-32 is that of `headerName` and whose name is
+// valid, non-empty UTF-8; otherwise `headerName` itself.
+std::string unicodePathName(const std::string& extra, const std::string& headerName);
 
 }  // namespace pkunzip

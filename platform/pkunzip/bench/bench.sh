@@ -10,10 +10,14 @@
 #
 # Makes, once, mixed.zip (about 300 MB of libraries, headers, documents and
 # programs from /usr, deflated by Info-ZIP zip), big.zip (one entry of
-# 1 GiB) and tiny.zip, then runs hyperfine and /usr/bin/time. Figures are
-# recorded in docs/pkunzip.md.
+# 1 GiB), tiny.zip and stored.zip, and for the expanders written here
+# own-deflate64.zip (8 MB of the same mix, Deflate64 by 7-Zip) and, when
+# the build has make_imploded_zip (-DZEBSCAN_BENCHMARKS=ON), own-implode.zip
+# (the same files imploded by the tests' encoder), then runs hyperfine and
+# /usr/bin/time. Figures are recorded in docs/pkunzip.md.
 set -eu
 PK=$(realpath "$1")
+IMPLODER=$(dirname "$PK")/../../platform/pkunzip/make_imploded_zip
 WORK=${2:-/tmp/pkunzip-bench}
 mkdir -p "$WORK"
 cd "$WORK"
@@ -55,6 +59,27 @@ if [ ! -f big.zip ]; then
   rm -f big.bin
 fi
 [ -f tiny.zip ] || (echo tiny > tiny.txt && zip -q tiny.zip tiny.txt && rm tiny.txt)
+[ -f stored.zip ] || (echo tiny > tiny.txt && zip -q -0 stored.zip tiny.txt && rm tiny.txt)
+if [ ! -f own-deflate64.zip ]; then
+  # The first 8 MB of mixed.zip's files, in its order.
+  rm -rf own && mkdir own
+  (cd own && python3 - ../mixed.zip <<'PY'
+import sys, zipfile
+z, total = zipfile.ZipFile(sys.argv[1]), 0
+for i in z.infolist():
+    if total > 8_000_000:
+        break
+    if not i.is_dir():
+        z.extract(i)
+        total += i.file_size
+PY
+  )
+  (cd own && 7z a -tzip -mm=Deflate64 ../own-deflate64.zip . > /dev/null)
+  if [ -x "$IMPLODER" ]; then
+    (cd own && find . -type f | sort | xargs "$IMPLODER" ../own-implode.zip)
+  fi
+  rm -rf own
+fi
 
 BYTES=$(unzip -l mixed.zip | tail -1 | awk '{print $1}')
 echo "mixed.zip: $(stat -c %s mixed.zip) bytes, $BYTES bytes uncompressed, \
@@ -101,6 +126,13 @@ rm -rf out && mkdir out
   > /dev/null)
 rm -rf out
 
+echo "== expanders written here, against 7-Zip on the same archive =="
+for archive in own-*.zip; do
+  echo "$archive: $(unzip -l "$archive" | tail -1 | awk '{print $1}') bytes uncompressed"
+  hyperfine -i -w 2 -r 10 -N "7z t $archive" "env ZEBSCAN_PKUNZIP_THREADS=1 $PK -t $archive" \
+    "$PK -t $archive"
+done
+
 echo "== start-up on a tiny archive =="
-hyperfine -i -w 20 -N -r 300 "$PK -t tiny.zip" "$PK -vr tiny.zip"
+hyperfine -i -w 20 -N -r 300 "$PK -t tiny.zip" "$PK -t stored.zip" "$PK -vr tiny.zip"
 echo "uncompressed bytes of mixed.zip: $BYTES (divide by the mean times above for MB/s)"

@@ -2,7 +2,7 @@
 // layout reader and the structure check alone, then through the whole
 // "pkunzip -t" command, and checks what each may give.
 //
-// The test command opens the archive by path (the ZIP library does too),
+// The test command opens the archive by path,
 // so each input is written to one file in a private directory made for
 // this process; nothing else is written. The output goes to a memory
 // stream.

@@ -1,6 +1,9 @@
 // The test command's verdict and markers on every fixture archive.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "test_archive.h"
@@ -64,6 +67,26 @@ TEST(TestArchive, LimitsComeFromTheSettings) {
       findProblems(testing::fixture("deflated.zip"), tight, 1, tested);
   const std::vector<std::string> found = markersOf(problems);
   EXPECT_NE(std::find(found.begin(), found.end(), "W04"), found.end());
+}
+
+// The archive is opened once, without waiting and without following a
+// link: a FIFO must not block the test, a link must not lead elsewhere.
+TEST(TestArchive, NeitherAFifoNorASymbolicLinkIsOpenedAsAnArchive) {
+  testing::TempDir dir;
+  const std::string fifo = dir.path() + "/FIFO.ZIP";
+  const std::string link = dir.path() + "/X.ZIP";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink((testing::fixtureDir() + "/deflated.zip").c_str(), link.c_str()), 0);
+  for (const std::string& host : {fifo, link}) {
+    SCOPED_TRACE(host);
+    ArchiveArgument archive;
+    archive.dosName = host.substr(host.rfind('/') + 1);
+    archive.hostPath = host;
+    size_t tested = 0;
+    const std::vector<Problem> problems = findProblems(archive, ExtractionLimits{}, 1, tested);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(marker(problems[0]), "PKUNZIP: (E02)");
+  }
 }
 
 }  // namespace

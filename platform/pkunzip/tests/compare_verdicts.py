@@ -8,8 +8,11 @@ all three programs and prints a table. It fails when pkunzip's verdict is
 not the one the manifest expects, or when the verdicts differ from the
 other two programs in a way not listed in DELIBERATE below (each of those
 is explained in docs/pkunzip.md). The goal: damaged whenever either of the
-others finds a real fault, intact otherwise.
+others finds a real fault, intact otherwise. An unzip that does not know a
+method (status 81) gives no verdict. For the archives the fixtures name in
+same-as-7z.txt, the files pkunzip extracts must be those of `7z x`.
 """
+import filecmp
 import os
 import re
 import subprocess
@@ -19,13 +22,13 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MARKER = re.compile(rb"PKUNZIP: \([WE](0[1-9]|1[0-9]|2[0-6])\)")
+UNZIP_UNSUPPORTED = 81
 
 # Fixtures where pkunzip deliberately disagrees with what the other two
 # programs say together: name -> reason.
 DELIBERATE = {
     "trailing.zip": "bytes after the archive are reported as a warning",
     "empty-archive.zip": "unzip warns that the archive is empty; an empty archive is sound",
-    "lzma.zip": "method 14 cannot be expanded here (7z can): it could not be scanned",
 }
 
 
@@ -34,6 +37,33 @@ def run(command):
     result = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT, timeout=600)
     return result, time.monotonic() - started
+
+
+def same_tree(a, b):
+    compared = filecmp.dircmp(a, b)
+    if compared.left_only or compared.right_only or compared.funny_files:
+        return False
+    _, mismatch, errors = filecmp.cmpfiles(a, b, compared.common_files, shallow=False)
+    return not mismatch and not errors and all(
+        same_tree(os.path.join(a, d), os.path.join(b, d)) for d in compared.common_dirs)
+
+
+def extraction_differences(pkunzip, out, name, env):
+    seven_dir = os.path.join(out, name + ".7z-x")
+    pk_dir = os.path.join(out, name + ".pkunzip-x")
+    os.makedirs(pk_dir)
+    seven = subprocess.run(["7z", "x", "-y", "-o" + seven_dir, os.path.join(out, name)],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+    pk = subprocess.run([pkunzip, "-d", "-o", "-jhsr", "Z:\\" + name], cwd=pk_dir, env=env,
+                        stdout=subprocess.PIPE)
+    if seven.returncode != 0:
+        return [f"{name}: 7z x fails"]
+    if pk.returncode != 0 or MARKER.search(pk.stdout):
+        return [f"{name}: pkunzip extraction reports problems"]
+    if not same_tree(seven_dir, pk_dir):
+        return [f"{name}: extracted files differ from those of 7z x"]
+    print(f"{name:30} extracted as 7z x does")
+    return []
 
 
 def main():
@@ -54,7 +84,7 @@ def main():
             seconds = time.monotonic() - started
             markers = sorted({m.group(0)[10:13].decode() for m in MARKER.finditer(pk.stdout)})
             damaged = bool(markers)
-            others = unzip.returncode != 0 or seven.returncode != 0
+            others = unzip.returncode not in (0, UNZIP_UNSUPPORTED) or seven.returncode != 0
             print(f"{name:30} {unzip.returncode:6} {seven.returncode:6}  "
                   f"{'damaged' if damaged else 'intact':8} {seconds:7.3f}  {' '.join(markers)}")
             if damaged != (verdict == "damaged"):
@@ -64,6 +94,8 @@ def main():
                     failures.append(f"{name}: marker {code} missing")
             if damaged != others and name not in DELIBERATE:
                 failures.append(f"{name}: differs from unzip/7z without a documented reason")
+        for name in open(os.path.join(out, "same-as-7z.txt")).read().split():
+            failures += extraction_differences(pkunzip, out, name, env)
     for failure in failures:
         print("FAIL", failure)
     return 1 if failures else 0

@@ -4,7 +4,9 @@
 Usage: fixtures.py OUTDIR
 
 Each archive is made here, at test time, with Python's zipfile, Info-ZIP
-zip or by editing the bytes of one of those. The manifest OUTDIR/manifest.txt
+zip, 7-Zip, the zstd tool, written byte by byte, or by editing the bytes of
+one of those; the real samples of Debian's clamav-testfiles are copied in
+when that package is installed. The manifest OUTDIR/manifest.txt
 has one line per archive:
 
     NAME  VERDICT  CODES  FAULT
@@ -14,9 +16,13 @@ markers that must be among its problems ("-" for none, else comma-separated
 like E13,W01), and FAULT whether the archive holds a real fault that an
 archiver must find ("fault") or is sound ("sound"). The difference between
 VERDICT and FAULT is a deliberate policy (docs/pkunzip.md).
+
+OUTDIR/same-as-7z.txt names the archives whose extracted files must be
+byte for byte those of `7z x` (one name a line).
 """
 import ctypes
 import io
+import lzma
 import os
 import shutil
 import struct
@@ -31,6 +37,9 @@ MANIFEST = []
 
 def path(name):
     return os.path.join(OUT, name)
+
+
+SAME_AS_7Z = []
 
 
 def record(name, verdict, codes, fault):
@@ -150,9 +159,110 @@ build("collision.zip", zipfile.ZIP_DEFLATED,
       files={"chapter_one.txt": b"one\n", "chapter_two.txt": b"two\n"})
 record("collision.zip", "intact", [], "sound")
 
-# LZMA: 7z reads it, the ZIP library here does not.
+# LZMA as Python writes it: with the end-of-stream mark (bit 1).
 build("lzma.zip", zipfile.ZIP_LZMA)
-record("lzma.zip", "damaged", ["E17"], "sound")
+record("lzma.zip", "intact", [], "sound")
+
+
+# --- every compression method ---------------------------------------------
+# Short names, so that the extracted tree is the one 7z makes.
+def method_files():
+    text = "".join(f"{i:05d} the quick brown fox, {i * i % 977} lazy dogs\n" for i in range(6000))
+    rnd = bytes((i * 2654435761 >> 13) & 0xFF for i in range(40000))
+    runs = b"".join(bytes([i % 251]) * (i % 300) for i in range(900))
+    return {"text.txt": text.encode(), "random.bin": rnd, "runs.bin": runs, "empty.txt": b""}
+
+
+def with_7z(name, method):
+    work = path(name + ".in")
+    os.makedirs(work, exist_ok=True)
+    for n, data in method_files().items():
+        open(os.path.join(work, n), "wb").write(data)
+    subprocess.run(["7z", "a", "-tzip", f"-mm={method}", os.path.abspath(path(name))]
+                   + sorted(method_files()), cwd=work, check=True, stdout=subprocess.DEVNULL)
+    shutil.rmtree(work)
+
+
+def handmade(name, method, compress, flags=0, files=None):
+    """An archive of method_files() whose data `compress` makes."""
+    files = method_files() if files is None else files
+    body, central = b"", b""
+    for n, data in files.items():
+        packed = compress(data)
+        raw = n.encode()
+        fields = (flags, method, 0x6000, 0x5A21, zlib.crc32(data), len(packed), len(data), len(raw))
+        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 63, 63, *fields, 0, 0, 0, 0, 0,
+                               len(body)) + raw
+        body += struct.pack("<IHHHHHIIIHH", 0x04034B50, 63, *fields, 0) + raw + packed
+    entries = len(files)
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, entries, entries, len(central), len(body), 0)
+    open(path(name), "wb").write(body + central + end)
+
+
+def zstd(data):
+    return subprocess.run(["zstd", "-q", "-c", "-19"], input=data, stdout=subprocess.PIPE,
+                          check=True).stdout
+
+
+def flip_middle(source, name):
+    """A copy of `source` with one byte in the middle of its largest entry's data changed."""
+    _, start, length = max(entry_offsets(source), key=lambda e: e[2])
+    data = open(source, "rb").read()
+    edit(source, name, start + length // 2, bytes([data[start + length // 2] ^ 0x5A]))
+
+
+METHODS = []
+for method in ["Deflate64", "LZMA", "BZip2", "XZ"]:
+    name = f"7z-{method.lower()}.zip"
+    with_7z(name, method)
+    METHODS.append(name)
+# Without the empty file: 7z takes an xz stream of no blocks for one
+# followed by other data.
+handmade("xz.zip", 95, lambda d: lzma.compress(d, format=lzma.FORMAT_XZ),
+         files={n: d for n, d in method_files().items() if d})
+METHODS.append("xz.zip")
+# Zstandard: 7z does not write it; the zstd tool does.
+handmade("zstd.zip", 93, zstd)
+METHODS.append("zstd.zip")
+for name in METHODS:
+    record(name, "intact", [], "sound")
+    SAME_AS_7Z.append(name)
+    flip_middle(path(name), "flipped-" + name)
+    record("flipped-" + name, "damaged", [], "fault")
+
+# The real samples from upload areas (Debian's clamav-testfiles): ClamAV's
+# harmless test program, each in another method.
+SAMPLES = "/usr/share/clamav-testfiles"
+if os.path.isdir(SAMPLES):
+    for sample in ["clam.zip", "clam.d64.zip", "clam.bz2.zip", "clam.impl.zip"]:
+        shutil.copyfile(os.path.join(SAMPLES, sample), path(sample))
+        record(sample, "intact", [], "sound")
+        SAME_AS_7Z.append(sample)
+else:
+    print(f"fixtures: {SAMPLES} missing (package clamav-testfiles): its samples are left out",
+          file=sys.stderr)
+
+
+# An Info-ZIP Unicode Path field (0x7075): it names the entry when its
+# CRC-32 is that of the header's name, and is ignored when it is not.
+def unicode_path(name, header_name, unicode_name, crc_of):
+    content = b"named twice\n" * 20
+    field = struct.pack("<B I", 1, zlib.crc32(crc_of)) + unicode_name
+    extra = struct.pack("<HH", 0x7075, len(field)) + field
+    fields = (0, 0, 0x6000, 0x5A21, zlib.crc32(content), len(content), len(content),
+              len(header_name))
+    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, *fields, len(extra)) + header_name + extra
+    central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, *fields, len(extra), 0, 0, 0,
+                          0, 0) + header_name + extra
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central), len(local) + len(content),
+                      0)
+    open(path(name), "wb").write(local + content + central + end)
+
+
+unicode_path("unicode-path.zip", b"caf\x82.txt", "café.txt".encode(), b"caf\x82.txt")
+record("unicode-path.zip", "intact", [], "sound")
+unicode_path("unicode-path-stale.zip", b"caf\x82.txt", "other.txt".encode(), b"cafe.txt")
+record("unicode-path-stale.zip", "intact", [], "sound")
 
 # --- damaged archives -----------------------------------------------------
 deflated = path("deflated.zip")
@@ -282,3 +392,6 @@ record("overlap-bomb.zip", "damaged", ["E12"], "fault")
 with open(path("manifest.txt"), "w") as m:
     for line in MANIFEST:
         m.write(" ".join(line) + "\n")
+with open(path("same-as-7z.txt"), "w") as m:
+    for name in SAME_AS_7Z:
+        m.write(name + "\n")

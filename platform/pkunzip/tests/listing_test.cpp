@@ -29,14 +29,15 @@ std::vector<std::string> splitAsTheSystemDoes(const std::string& line) {
   return fields;
 }
 
-ZipEntry entryNamed(const std::string& raw, uint64_t size) {
-  ZipEntry entry;
-  entry.rawName = raw;
+CentralEntry entryNamed(const std::string& raw, uint64_t size) {
+  CentralEntry entry;
+  entry.name = entry.headerName = raw;
   entry.size = size;
   entry.compressedSize = size / 3;
   entry.method = size == 0 ? 0 : 8;
   entry.crc = 0x1a2b3c4d;
-  entry.mtime = 1700000000;
+  entry.dosDate = (43 << 9) | (11 << 5) | 14;   // 2023-11-14
+  entry.dosTime = (22 << 11) | (13 << 5) | 10;  // 22:13:20
   return entry;
 }
 
@@ -56,7 +57,7 @@ TEST(Listing, EntryLineSplitsIntoNineFieldsTheSystemReads) {
       {"huge.bin", 123456789012345ull, "123456789012345", '-', "huge.bin"},
   };
   for (const Case& c : cases) {
-    const ZipEntry entry = entryNamed(c.raw, c.size);
+    const CentralEntry entry = entryNamed(c.raw, c.size);
     const std::string line = entryLine(entry, mapEntryName(c.raw).listedName());
     SCOPED_TRACE(line);
     EXPECT_EQ(line.find(','), std::string::npos);
@@ -128,6 +129,26 @@ TEST(Listing, TheSystemsListingKeepsArchiveOrder) {
   EXPECT_EQ(listedNames("collision.zip", "r"), stored);
   EXPECT_EQ(listedNames("collision.zip", ""), stored);
   EXPECT_EQ(listedNames("collision.zip", "nr"), reversed);
+}
+
+// The Unicode Path field names the entry only while its CRC-32 is that of
+// the header's name; a stale one (the name was changed after) is ignored.
+TEST(Listing, UnicodePathFieldNamesTheEntryWhenItMatchesTheHeaderName) {
+  EXPECT_EQ(listedNames("unicode-path.zip", ""), std::vector<std::string>{"caf\xc3\xa9.txt"});
+  EXPECT_EQ(listedNames("unicode-path-stale.zip", ""), std::vector<std::string>{"caf\x82.txt"});
+}
+
+TEST(Listing, MethodNames) {
+  const std::string text = testing::capture([&](std::FILE* stream) {
+    Output out(stream);
+    listArchive(testing::fixture("7z-deflate64.zip"), ListingOrder{}, out);
+    listArchive(testing::fixture("zstd.zip"), ListingOrder{}, out);
+    listArchive(testing::fixture("xz.zip"), ListingOrder{}, out);
+    listArchive(testing::fixture("7z-lzma.zip"), ListingOrder{}, out);
+  });
+  for (const char* name : {"  Deflat64  ", "  Zstd  ", "  XZ  ", "  LZMA  "}) {
+    EXPECT_NE(text.find(name), std::string::npos) << name;
+  }
 }
 
 TEST(Listing, OrderLetters) {
