@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config clang-format libgtest-dev libgmock-dev libbenchmark-dev
-          libzip-dev zlib1g-dev libclamav-dev zip unzip p7zip-full python3 tmux hyperfine)
+          libzip-dev zlib1g-dev libclamav-dev nettle-dev strace zip unzip p7zip-full python3 tmux hyperfine)
 
 missing=()
 for p in "${packages[@]}"; do
