@@ -120,9 +120,16 @@ void deleteTarget(const DeleteTarget& target) {
 }  // namespace
 
 void deleteFile(std::string_view dosPath) {
-  DeleteTarget target;
-  findDeleteTarget(dosPath, target);
-  deleteTarget(target);
+  HostPath host;
+  try {
+    host = resolvePath(dosPath);
+  } catch (const DosError& e) {
+    if (e.code() == kPathFileAccessError) throw;
+    throw DosError(kFileNotFound);  // a missing directory means no such file
+  }
+  if (!host.exists || host.nullDevice || S_ISDIR(host.mode)) throw DosError(kFileNotFound);
+  if (S_ISREG(host.mode) && (host.mode & S_IWUSR) == 0) throw DosError(kPathFileAccessError);
+  if (unlink(host.path.c_str()) != 0) throwHostError(errno, HostOp::kDelete);
 }
 
 bool deleteFileIfIdentity(std::string_view dosPath, std::string_view identity) {

@@ -51,6 +51,13 @@ std::optional<Match> matchEntry(const std::string& dir, const std::string& part)
   const bool alias = hasAliasShape(part);
   if (!alias) {
     if (auto exact = statEntry(dir, part)) return exact;
+    // Of all names equal without regard to case the one in upper case is
+    // the lowest in byte order, so when it exists no directory read is
+    // needed (DOS-style host names usually are upper case).
+    const std::string upper = asciiUpper(part);
+    if (upper != part) {
+      if (auto folded = statEntry(dir, upper)) return folded;
+    }
   }
   std::unique_ptr<DIR, int (*)(DIR*)> handle(opendir(dir.c_str()), closedir);
   if (!handle) return std::nullopt;
