@@ -23,11 +23,11 @@ void changeDirectory(std::string_view dosPath);
 // refused, 76 for any other failure (missing, not a directory).
 void removeDirectory(std::string_view dosPath);
 
-// Deletes the entry of that name (no wildcards) that is not a directory:
-// a regular file, or a symbolic link, FIFO, socket or device entry, which
-// is removed itself, never opened or followed. Raises 53 when nothing
-// matches (a directory, "NUL"), 75 when a regular file is read-only (by
-// the mode bits, also as root) or cannot be deleted.
+// Deletes the regular file or symbolic link of that name (no wildcards);
+// a link is removed itself, never followed. Raises 53 when nothing
+// matches (a directory, "NUL"), 75 for a FIFO, socket or device entry
+// (never removed), a read-only regular file (by the mode bits, also as
+// root) or one that cannot be deleted.
 void deleteFile(std::string_view dosPath);
 
 // deleteFile, but only when the entry is still the file whose identity

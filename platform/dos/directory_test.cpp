@@ -172,8 +172,9 @@ TEST_F(DirectoryTest, OtherKindsAreListedByNameAndNeverOpened) {
   for (const DirEntry& e : entries) aliasShown |= e.dosName == "ab~AC239A5A70ADD19E.zip";
   EXPECT_TRUE(aliasShown);
   EXPECT_EQ(findFirstNormalFile("*.zip"), "ab~AC239A5A70ADD19E.zip");  // never the FIFO
-  deleteFile("fifo.zip");  // the name goes; nothing opened it
-  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ + "/FIFO.ZIP")));
+  // Never removed either, so a drive mapped onto /dev cannot lose a device.
+  EXPECT_EQ(errorOf([] { deleteFile("fifo.zip"); }), kPathFileAccessError);
+  EXPECT_TRUE(fs::exists(fs::symlink_status(dir_ + "/FIFO.ZIP")));
 }
 
 TEST_F(DirectoryTest, ANameBeginningWithADotIsAnOrdinaryFile) {

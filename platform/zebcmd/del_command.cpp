@@ -1,6 +1,7 @@
 // del (alias erase): deletes one file, or every entry but a directory that
-// an unquoted wildcard pattern matches (links, FIFOs and the like go as
-// names, never opened). Read-only files stay, with a message; directories
+// an unquoted wildcard pattern matches (a link goes itself, never
+// followed). Read-only files and FIFO, socket or device entries stay, with
+// a message ("Access denied - NAME"); directories
 // are never matched, and a directory's name never deletes what is inside
 // it. With ZEBSCAN_DELETE_IDENTITY set to "dev:ino:size:mtime_ns", a file
 // goes only while it is still that file (dos/file_identity.h).
