@@ -5,9 +5,9 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config clang-format libgtest-dev libgmock-dev libbenchmark-dev
-          zlib1g-dev libclamav-dev nlohmann-json3-dev nettle-dev zip unzip p7zip-full python3 tmux
+packages=(zlib1g-dev libclamav-dev nlohmann-json3-dev nettle-dev zip unzip p7zip-full python3 tmux
           hyperfine dpkg-dev lintian clamav strace clang clamav-testfiles clamav-daemon libbz2-dev
-          liblzma-dev libzstd-dev zstd)
+          liblzma-dev libzstd-dev zstd libzip-dev)
 
 missing=()
 for p in "${packages[@]}"; do

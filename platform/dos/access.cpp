@@ -7,36 +7,16 @@
 
 #include "dos_error.h"
 #include "drive_map.h"
+#include "file_identity.h"
 #include "path_resolver.h"
 
 namespace dos {
 
-std::string identityText(const struct stat& st) {
-  const long long mtime =
-      static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
-         std::to_string(st.st_size) + ":" + std::to_string(mtime);
-}
-
 std::optional<std::string> pathIdentity(std::string_view dosPath) {
   try {
-    const HostPath host = resolvePath(dosPath);
-    struct stat st;
-    if (!host.exists || lstat(host.path.c_str(), &st) != 0) return std::nullopt;
-    return identityText(st);
+    return fileIdentity(dosPath);
   } catch (const DosError&) {
     return std::nullopt;
-  }
-}
-
-void clearReadOnly(std::string_view dosPath) {
-  const HostPath host = resolvePath(dosPath);
-  struct stat st;
-  if (!host.exists || lstat(host.path.c_str(), &st) != 0) throw DosError(kFileNotFound);
-  if (!S_ISREG(st.st_mode)) throw DosError(kPathFileAccessError);
-  if ((st.st_mode & S_IWUSR) != 0) return;
-  if (chmod(host.path.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) {
-    throwHostError(errno, HostOp::kOpen, host.path);
   }
 }
 

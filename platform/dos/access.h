@@ -6,21 +6,11 @@
 #include <string>
 #include <string_view>
 
-struct stat;
-
 namespace dos {
 
-// A host file's identity, "dev:ino:size:mtime_ns": one file that has not
-// changed since (File::identity() gives it for an open file).
-std::string identityText(const struct stat& st);
-
-// The identity of what `dosPath` names (the entry itself, a link not
-// followed), or nothing when it does not exist or cannot be resolved.
+// The identity (file_identity.h) of the regular file `dosPath` names, or
+// nothing when there is none there.
 std::optional<std::string> pathIdentity(std::string_view dosPath);
-
-// Gives the regular file `dosPath` owner write permission again (clears
-// the read-only attribute). Raises 53 when missing, 75 when refused.
-void clearReadOnly(std::string_view dosPath);
 
 // Whether `dosPath` names an existing directory (not a link to one).
 bool isDirectory(std::string_view dosPath);

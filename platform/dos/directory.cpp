@@ -12,6 +12,8 @@
 
 #include "ascii_case.h"
 #include "dos_error.h"
+#include "dos_name.h"
+#include "file_identity.h"
 #include "path_resolver.h"
 
 namespace dos {
@@ -54,6 +56,7 @@ void makeDirectory(std::string_view dosPath) {
   if (host.exists) {
     throw DosError(kPathFileAccessError, "cannot make the directory " + host.path + ": it exists");
   }
+  forgetResolvedDirectories();
   if (mkdir(host.path.c_str(), 0777) != 0) throwHostError(errno, HostOp::kMakeDir, host.path);
 }
 
@@ -63,6 +66,7 @@ void changeDirectory(std::string_view dosPath) {
   if (!host.exists || !lstatPath(host.path, st) || !S_ISDIR(st.st_mode)) {
     throw DosError(kPathNotFound);
   }
+  forgetResolvedDirectories();
   if (chdir(host.path.c_str()) != 0) throwHostError(errno, HostOp::kChangeDir, host.path);
 }
 
@@ -72,25 +76,105 @@ void removeDirectory(std::string_view dosPath) {
   if (!host.exists || !lstatPath(host.path, st) || !S_ISDIR(st.st_mode)) {
     throw DosError(kPathNotFound);
   }
+  forgetResolvedDirectories();
   if (rmdir(host.path.c_str()) != 0) throwHostError(errno, HostOp::kRemoveDir, host.path);
 }
+
+namespace {
+
+// The entry to delete: its directory open (so that the check and the
+// unlink look at one directory) and its name there.
+struct DeleteTarget {
+  int dir = -1;
+  std::string name;
+  struct stat st;
+  ~DeleteTarget() {
+    if (dir >= 0) ::close(dir);
+  }
+};
+
+void findDeleteTarget(std::string_view dosPath, DeleteTarget& target) {
+  HostPath host;
+  try {
+    host = resolvePath(dosPath);
+  } catch (const DosError& e) {
+    if (e.code() == kPathFileAccessError) throw;
+    throw DosError(kFileNotFound);  // a missing directory means no such file
+  }
+  if (!host.exists || host.nullDevice) throw DosError(kFileNotFound);
+  const std::size_t slash = host.path.find_last_of('/');
+  const std::string parent = slash == 0 ? "/" : host.path.substr(0, slash);
+  target.name = host.path.substr(slash + 1);
+  target.dir = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (target.dir < 0) throw DosError(kFileNotFound);
+  if (fstatat(target.dir, target.name.c_str(), &target.st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      S_ISDIR(target.st.st_mode)) {
+    throw DosError(kFileNotFound);
+  }
+  if (!S_ISREG(target.st.st_mode) && !S_ISLNK(target.st.st_mode)) {
+    throw DosError(kPathFileAccessError);
+  }
+}
+
+void deleteTarget(const DeleteTarget& target) {
+  if (S_ISREG(target.st.st_mode) && (target.st.st_mode & S_IWUSR) == 0) {
+    throw DosError(kPathFileAccessError);
+  }
+  if (unlinkat(target.dir, target.name.c_str(), 0) != 0) throwHostError(errno, HostOp::kDelete);
+}
+
+}  // namespace
 
 void deleteFile(std::string_view dosPath) {
   HostPath host;
   try {
     host = resolvePath(dosPath);
-  } catch (const DosError&) {
+  } catch (const DosError& e) {
+    if (e.code() == kPathFileAccessError) throw;
     throw DosError(kFileNotFound);  // a missing directory means no such file
   }
-  struct stat st;
-  if (!host.exists || host.path == "/dev/null" || !lstatPath(host.path, st)) {
-    throw DosError(kFileNotFound);
-  }
-  std::string name = host.path.substr(host.path.find_last_of('/') + 1);
-  const bool normal = S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
-  if (!normal || name.front() == '.') throw DosError(kFileNotFound);
-  if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) throw DosError(kPathFileAccessError);
+  if (!host.exists || host.nullDevice || S_ISDIR(host.mode)) throw DosError(kFileNotFound);
+  // A FIFO, socket or device entry is no file to DOS: never removed, so a
+  // drive mapped onto /dev cannot lose a device node.
+  if (!S_ISREG(host.mode) && !S_ISLNK(host.mode)) throw DosError(kPathFileAccessError);
+  if (S_ISREG(host.mode) && (host.mode & S_IWUSR) == 0) throw DosError(kPathFileAccessError);
   if (unlink(host.path.c_str()) != 0) throwHostError(errno, HostOp::kDelete, host.path);
+}
+
+bool deleteFileIfIdentity(std::string_view dosPath, std::string_view identity) {
+  DeleteTarget target;
+  findDeleteTarget(dosPath, target);
+  if (!S_ISREG(target.st.st_mode) || fileIdentity(target.st) != identity) return false;
+  deleteTarget(target);
+  return true;
+}
+
+void setReadOnly(std::string_view dosPath, bool readOnly) {
+  const HostPath host = resolvePath(dosPath);
+  if (!host.exists || host.nullDevice) throw DosError(kFileNotFound);
+  if (!S_ISREG(host.mode)) throw DosError(kPathFileAccessError);
+  // Through a descriptor opened without following a link, so the mode of
+  // the very file that was checked changes.
+  int fd = ::open(host.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) fd = ::open(host.path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) throwHostError(errno, HostOp::kOpen);
+  struct stat st;
+  int result = -1;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const mode_t mode =
+        readOnly ? (st.st_mode & 07777 & ~mode_t{0222}) : ((st.st_mode & 07777) | S_IWUSR);
+    // Nothing to change is no change: a file of another owner that is
+    // already as asked stays untouched (fchmod would be refused).
+    result = mode == (st.st_mode & 07777) ? 0 : fchmod(fd, mode);
+    if (result != 0 && errno == EBADF) {  // an O_PATH descriptor: by its /proc name
+      result = chmod(("/proc/self/fd/" + std::to_string(fd)).c_str(), mode);
+    }
+  } else {
+    errno = EISDIR;
+  }
+  const int err = errno;
+  ::close(fd);
+  if (result != 0) throwHostError(err, HostOp::kOpen);
 }
 
 void renameFile(std::string_view fromDosPath, std::string_view toDosPath) {
@@ -100,7 +184,8 @@ void renameFile(std::string_view fromDosPath, std::string_view toDosPath) {
   if (!from.exists || !lstatPath(from.path, st) || !S_ISREG(st.st_mode)) {
     throw DosError(kFileNotFound);
   }
-  if (to.exists) throw DosError(kPathFileAccessError);
+  if (to.exists || to.nullDevice) throw DosError(kPathFileAccessError);
+  forgetResolvedDirectories();
   // Never replaces a file that appeared meanwhile. link() then unlink()
   // only where the file system has no no-replace rename, since hard links
   // to another user's file are refused under fs.protected_hardlinks.
@@ -112,29 +197,41 @@ void renameFile(std::string_view fromDosPath, std::string_view toDosPath) {
   if (unlink(from.path.c_str()) != 0) throwHostError(errno, HostOp::kDelete, from.path);
 }
 
-std::vector<DirEntry> listHostDirectory(const std::string& hostDir) {
+std::vector<DirEntry> listHostDirectory(const std::string& hostDir, ListDetail detail) {
   std::unique_ptr<DIR, int (*)(DIR*)> handle(opendir(hostDir.c_str()), closedir);
   if (!handle) throwHostError(errno, HostOp::kChangeDir, hostDir);
+  const int dirFd = dirfd(handle.get());
   std::vector<DirEntry> entries;
-  const std::string prefix = hostDir == "/" ? "/" : hostDir + "/";
   while (dirent* entry = readdir(handle.get())) {
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    struct stat st;
-    if (!lstatPath(prefix + name, st)) continue;
     DirEntry e;
-    e.name = name;
-    e.directory = S_ISDIR(st.st_mode);
-    e.link = S_ISLNK(st.st_mode);
-    e.readOnly = (st.st_mode & S_IWUSR) == 0;
-    e.hidden = name.front() == '.';
-    e.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-    e.modified = st.st_mtime;
+    unsigned char type = entry->d_type;
+    if (detail == ListDetail::kFull || type == DT_UNKNOWN) {
+      struct stat st;
+      if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      type = S_ISREG(st.st_mode)   ? DT_REG
+             : S_ISDIR(st.st_mode) ? DT_DIR
+             : S_ISLNK(st.st_mode) ? DT_LNK
+                                   : DT_FIFO;
+      e.readOnly = (st.st_mode & S_IWUSR) == 0;
+      e.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+      e.modified = st.st_mtime;
+    }
+    e.kind = type == DT_REG   ? EntryKind::kRegular
+             : type == DT_DIR ? EntryKind::kDirectory
+             : type == DT_LNK ? EntryKind::kLink
+                              : EntryKind::kOther;
+    e.directory = e.kind == EntryKind::kDirectory;
+    e.link = e.kind == EntryKind::kLink;
+    e.dosName = dosNameOf(name);
+    e.name = std::move(name);
     entries.push_back(std::move(e));
   }
   std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) {
-    std::string fa = asciiUpper(a.name), fb = asciiUpper(b.name);
-    return fa != fb ? fa < fb : a.name < b.name;
+    std::string fa = asciiUpper(a.dosName), fb = asciiUpper(b.dosName);
+    if (fa != fb) return fa < fb;
+    return a.dosName != b.dosName ? a.dosName < b.dosName : a.name < b.name;
   });
   return entries;
 }
@@ -158,9 +255,9 @@ std::optional<std::string> findFirstNormalFile(std::string_view dosPattern) {
       cut == std::string_view::npos ? dosPattern : dosPattern.substr(cut + 1);
   try {
     HostPath host = resolvePath(dir);
-    if (!host.exists) return std::nullopt;
-    for (const DirEntry& entry : listHostDirectory(host.path)) {
-      if (entry.normalFile() && matchesPattern(entry.name, pattern)) return entry.name;
+    if (!host.exists || !S_ISDIR(host.mode)) return std::nullopt;
+    for (const DirEntry& entry : listHostDirectory(host.path, ListDetail::kKind)) {
+      if (entry.normalFile() && matchesPattern(entry.dosName, pattern)) return entry.dosName;
     }
   } catch (const DosError&) {
   }

@@ -23,34 +23,63 @@ void changeDirectory(std::string_view dosPath);
 // refused, 76 for any other failure (missing, not a directory).
 void removeDirectory(std::string_view dosPath);
 
-// Deletes the normal file of that name (no wildcards). Read-only files are
-// found, hidden files and directories are not. A symbolic link is removed
-// itself, never followed. Raises 53 when nothing matches, 75 when a match
-// cannot be deleted (read-only by the mode bits, also as root).
+// Deletes the regular file or symbolic link of that name (no wildcards);
+// a link is removed itself, never followed. Raises 53 when nothing
+// matches (a directory, "NUL"), 75 for a FIFO, socket or device entry
+// (never removed), a read-only regular file (by the mode bits, also as
+// root) or one that cannot be deleted.
 void deleteFile(std::string_view dosPath);
+
+// deleteFile, but only when the entry is still the file whose identity
+// text (file_identity.h) is `identity`: false, the entry left alone, when
+// it is another file now.
+bool deleteFileIfIdentity(std::string_view dosPath, std::string_view identity);
+
+// Sets or clears the read-only attribute of a regular file: clearing gives
+// the owner write permission, setting takes every write permission away.
+// Raises 53 when missing (or "NUL"), 75 when it is not a regular file or
+// the host refuses.
+void setReadOnly(std::string_view dosPath, bool readOnly);
 
 // Renames a normal file; `toDosPath` must not exist. Raises 53 when the
 // file is missing, 75 when the new name exists or access is refused, 76
 // when a directory along either path is missing.
 void renameFile(std::string_view fromDosPath, std::string_view toDosPath);
 
-// One directory entry with its DOS attributes.
-struct DirEntry {
-  std::string name;  // host name
-  bool directory = false;
-  bool readOnly = false;  // no owner write permission
-  bool hidden = false;    // name begins with "."
-  bool link = false;      // a symbolic link (never followed)
-  std::uint64_t size = 0;
-  std::time_t modified = 0;
-
-  // A regular file (or a link) that is neither hidden nor system.
-  bool normalFile() const { return !directory && !hidden; }
+// What a directory entry is on the host (lstat: links are not followed).
+enum class EntryKind {
+  kRegular,
+  kDirectory,
+  kLink,
+  kOther,  // FIFO, socket or device: listed, never opened
 };
 
-// The entries of a host directory, "." and ".." left out, sorted by name
-// in byte order after folding ASCII letters to upper case.
-std::vector<DirEntry> listHostDirectory(const std::string& hostDir);
+// One directory entry with its DOS attributes. The host has no hidden or
+// system attribute: a name beginning with "." is an ordinary file.
+struct DirEntry {
+  std::string name;     // host name
+  std::string dosName;  // what DOS sees: the alias when the name needs one
+  EntryKind kind = EntryKind::kRegular;
+  bool directory = false;  // kind == kDirectory
+  bool link = false;       // kind == kLink
+  bool readOnly = false;   // no owner write permission (full detail only)
+  std::uint64_t size = 0;  // regular files (full detail only)
+  std::time_t modified = 0;
+
+  // A file to DOS: a regular file, the only kind that is ever opened.
+  bool normalFile() const { return kind == EntryKind::kRegular; }
+};
+
+enum class ListDetail {
+  kFull,  // kind, read-only, size and time from lstat
+  kKind,  // kind only, from the directory itself where the host says it
+};
+
+// The entries of a host directory, "." and ".." left out, sorted by DOS
+// name in byte order after folding ASCII letters to upper case (the host
+// name breaking ties).
+std::vector<DirEntry> listHostDirectory(const std::string& hostDir,
+                                        ListDetail detail = ListDetail::kFull);
 
 // DOS wildcard match, ASCII letter case ignored: "*" any run, "?" any one
 // character, a trailing ".*" also matches a name without an extension.
@@ -59,7 +88,7 @@ std::vector<DirEntry> listHostDirectory(const std::string& hostDir);
 bool matchesPattern(std::string_view name, std::string_view pattern,
                     const std::vector<bool>* literal = nullptr);
 
-// Name of the first normal file (in listing order) that matches the
+// DOS name of the first regular file (in listing order) that matches the
 // pattern's last component in the directory the pattern names, or
 // nothing. Raises no error.
 std::optional<std::string> findFirstNormalFile(std::string_view dosPattern);

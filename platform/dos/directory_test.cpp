@@ -5,7 +5,13 @@
 #include <filesystem>
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
 #include "dos_error.h"
+#include "file_identity.h"
+#include "partial_copies.h"
 #include "test_drive.h"
 
 namespace dos {
@@ -49,7 +55,6 @@ TEST_F(DirectoryTest, ServicesRaiseTheDosCodes) {
   } cases[] = {
       {"delete missing", [] { deleteFile("missing.txt"); }, kFileNotFound},
       {"delete in missing dir", [] { deleteFile("nodir\\x.txt"); }, kFileNotFound},
-      {"delete hidden", [] { deleteFile(".hidden"); }, kFileNotFound},
       {"delete directory", [] { deleteFile("full"); }, kFileNotFound},
       {"delete read-only", [] { deleteFile("READONLY.TXT"); }, kPathFileAccessError},
       {"delete through wildcard", [] { deleteFile("*.txt"); }, kFileNotFound},
@@ -137,13 +142,88 @@ TEST_F(DirectoryTest, ListingGivesAttributes) {
     ADD_FAILURE() << name;
     return DirEntry{};
   };
-  EXPECT_TRUE(find(".hidden").hidden);
+  EXPECT_TRUE(find(".hidden").normalFile());  // no hidden attribute on this host
   EXPECT_TRUE(find("readonly.txt").readOnly);
   EXPECT_TRUE(find("full").directory);
   EXPECT_TRUE(find("dirlink").link);
   EXPECT_FALSE(find("dirlink").directory);
   EXPECT_TRUE(find("plain.txt").normalFile());
   EXPECT_EQ(entries.front().name, ".hidden");  // sorted
+}
+
+TEST_F(DirectoryTest, OtherKindsAreListedByNameAndNeverOpened) {
+  ASSERT_EQ(mkfifo((dir_ + "/FIFO.ZIP").c_str(), 0666), 0);
+  writeHostFile(dir_ + "/a,b.zip", "comma");
+  for (ListDetail detail : {ListDetail::kFull, ListDetail::kKind}) {
+    std::vector<DirEntry> entries = listHostDirectory(dir_, detail);
+    auto kindOf = [&](const std::string& name) {
+      for (const DirEntry& e : entries)
+        if (e.name == name) return e.kind;
+      ADD_FAILURE() << name;
+      return EntryKind::kRegular;
+    };
+    EXPECT_EQ(kindOf("FIFO.ZIP"), EntryKind::kOther);
+    EXPECT_EQ(kindOf("link.txt"), EntryKind::kLink);
+    EXPECT_EQ(kindOf("full"), EntryKind::kDirectory);
+    EXPECT_EQ(kindOf("a,b.zip"), EntryKind::kRegular);
+  }
+  std::vector<DirEntry> entries = listHostDirectory(dir_);
+  bool aliasShown = false;
+  for (const DirEntry& e : entries) aliasShown |= e.dosName == "ab~AC239A5A70ADD19E.zip";
+  EXPECT_TRUE(aliasShown);
+  EXPECT_EQ(findFirstNormalFile("*.zip"), "ab~AC239A5A70ADD19E.zip");  // never the FIFO
+  // Never removed either, so a drive mapped onto /dev cannot lose a device.
+  EXPECT_EQ(errorOf([] { deleteFile("fifo.zip"); }), kPathFileAccessError);
+  EXPECT_TRUE(fs::exists(fs::symlink_status(dir_ + "/FIFO.ZIP")));
+}
+
+TEST_F(DirectoryTest, ANameBeginningWithADotIsAnOrdinaryFile) {
+  EXPECT_EQ(findFirstNormalFile(".HID*"), ".hidden");
+  deleteFile(".HIDDEN");
+  EXPECT_FALSE(fs::exists(dir_ + "/.hidden"));
+}
+
+TEST_F(DirectoryTest, DeleteByIdentityRemovesOnlyTheFileThatWasChecked) {
+  writeHostFile(dir_ + "/up.zip", "first");
+  const std::string identity = fileIdentity("UP.ZIP");
+  fs::remove(dir_ + "/up.zip");
+  writeHostFile(dir_ + "/up.zip", "re-sent under the same name");
+  EXPECT_FALSE(deleteFileIfIdentity("up.zip", identity));
+  EXPECT_EQ(testing::readHostFile(dir_ + "/up.zip"), "re-sent under the same name");
+  EXPECT_TRUE(deleteFileIfIdentity("up.zip", fileIdentity("up.zip")));
+  EXPECT_FALSE(fs::exists(dir_ + "/up.zip"));
+  EXPECT_EQ(errorOf([] { fileIdentity("full"); }), kPathFileAccessError);
+  EXPECT_EQ(errorOf([] { fileIdentity("nul"); }), kFileNotFound);
+}
+
+TEST_F(DirectoryTest, ReadOnlyIsSetAndClearedSoThatDeleteCanFollow) {
+  EXPECT_EQ(errorOf([] { deleteFile("readonly.txt"); }), kPathFileAccessError);
+  setReadOnly("READONLY.TXT", false);
+  deleteFile("readonly.txt");
+  setReadOnly("plain.txt", true);
+  EXPECT_EQ(errorOf([] { deleteFile("plain.txt"); }), kPathFileAccessError);
+  EXPECT_EQ(errorOf([] { setReadOnly("link.txt", false); }), kPathFileAccessError);
+  EXPECT_EQ(errorOf([] { setReadOnly("missing.txt", false); }), kFileNotFound);
+  EXPECT_EQ((fs::status(dir_ + "/target/kept.txt").permissions() & fs::perms::owner_write),
+            fs::perms::owner_write);  // the link's target untouched
+}
+
+TEST_F(DirectoryTest, StalePartialCopiesGoHeldOnesStay) {
+  fs::create_directory(dir_ + "/quar");
+  const std::string stale = dir_ + "/quar/" + std::string(kPartialCopyPrefix) + "stale1";
+  const std::string held = dir_ + "/quar/" + std::string(kPartialCopyPrefix) + "held01";
+  writeHostFile(stale, "partial");
+  writeHostFile(held, "being written");
+  writeHostFile(dir_ + "/quar/kept.zip", "a finished copy");
+  const int fd = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  EXPECT_EQ(removeStalePartialCopies("QUAR"), 1u);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(held));
+  EXPECT_TRUE(fs::exists(dir_ + "/quar/kept.zip"));
+  ::close(fd);
+  EXPECT_EQ(removeStalePartialCopies("\\dirs\\quar"), 1u);
+  EXPECT_EQ(removeStalePartialCopies("nodir"), 0u);
 }
 
 }  // namespace

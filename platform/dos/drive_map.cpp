@@ -103,7 +103,10 @@ DosPath DriveMap::currentDirectory() const {
 }
 
 DosPath DriveMap::absolute(std::string_view dosPath) const {
-  DosPath current = currentDirectory();
+  return absolute(dosPath, currentDirectory());
+}
+
+DosPath DriveMap::absolute(std::string_view dosPath, const DosPath& current) const {
   DosPath out = current;
   if (dosPath.size() >= 2 && dosPath[1] == ':') {
     out.drive = asciiUpper(dosPath[0]);

@@ -45,6 +45,8 @@ class DriveMap {
   // normalises it. A drive letter without a backslash after the colon is
   // relative to that drive's root unless it is the current drive.
   DosPath absolute(std::string_view dosPath) const;
+  // The same against a given current directory.
+  DosPath absolute(std::string_view dosPath, const DosPath& current) const;
 
   // The DOS path of a host path that lies below a mapped root, if any.
   std::optional<DosPath> fromHost(const std::string& hostPath) const;

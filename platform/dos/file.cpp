@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
-#include "access.h"
 #include "dos_error.h"
+#include "file_identity.h"
 #include "path_resolver.h"
 
 namespace dos {
@@ -36,25 +36,29 @@ off_t appendPosition(int fd) {
 std::unique_ptr<File> File::open(std::string_view dosPath, OpenMode mode) {
   HostPath host = resolvePath(dosPath);
   std::unique_ptr<File> file(new File());
-  if (host.path == "/dev/null") {
+  if (host.nullDevice) {
     file->null_ = true;
     return file;
   }
-  struct stat st;
-  if (host.exists && lstat(host.path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) {
-      throw DosError(kPathFileAccessError,
-                     "cannot open " + host.path + ": it is a directory or a link");
+  const bool writing = mode != OpenMode::kInput;
+  if (host.exists) {
+    // Only regular files are files to DOS: a directory, link, FIFO, socket
+    // or device is refused before anything opens it.
+    if (!S_ISREG(host.mode)) {
+      throw DosError(kPathFileAccessError, "cannot open " + host.path + ": not a regular file");
     }
     // Read-only is the owner write bit, checked here so that it holds for root too.
-    if (mode != OpenMode::kInput && (st.st_mode & S_IWUSR) == 0) {
+    if (writing && (host.mode & S_IWUSR) == 0) {
       throw DosError(kPathFileAccessError, "cannot write " + host.path + ": it is read-only");
     }
-  } else if (mode == OpenMode::kInput) {
+  } else if (!writing) {
     throw DosError(kFileNotFound, "cannot open " + host.path + ": No such file");
   }
 
-  int flags = O_CLOEXEC | O_NOFOLLOW;
+  // Without blocking (a FIFO that appeared meanwhile would wait for a
+  // writer) and without following a link; the kind is checked on the
+  // descriptor before blocking reads and writes are turned back on.
+  int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
   switch (mode) {
     case OpenMode::kInput:
       flags |= O_RDONLY;
@@ -71,6 +75,13 @@ std::unique_ptr<File> File::open(std::string_view dosPath, OpenMode mode) {
   int fd = ::open(host.path.c_str(), flags, 0666);
   if (fd < 0) throwHostError(errno, HostOp::kOpen, host.path);
   file->fd_ = fd;
+  struct stat opened;
+  if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+      (writing && (opened.st_mode & S_IWUSR) == 0 && host.exists) ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    file->close();
+    throw DosError(kPathFileAccessError);
+  }
   const int lock = mode == OpenMode::kInput ? LOCK_SH : LOCK_EX;
   if (flock(fd, lock | LOCK_NB) != 0) {
     int err = errno;
@@ -81,15 +92,13 @@ std::unique_ptr<File> File::open(std::string_view dosPath, OpenMode mode) {
     }
     throwHostError(err, HostOp::kOpen, host.path);
   }
-  struct stat opened;
-  const bool regular = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
   // Emptied only once the lock is held, so a file in use elsewhere is never cut.
-  if (mode == OpenMode::kOutput && regular && ftruncate(fd, 0) != 0) {
+  if (mode == OpenMode::kOutput && ftruncate(fd, 0) != 0) {
     int err = errno;
     file->close();
     throwHostError(err, HostOp::kOpen);
   }
-  if (mode == OpenMode::kAppend && regular) {
+  if (mode == OpenMode::kAppend) {
     off_t at = appendPosition(fd);
     if (ftruncate(fd, at) != 0 || lseek(fd, at, SEEK_SET) < 0) {
       int err = errno;
@@ -101,6 +110,14 @@ std::unique_ptr<File> File::open(std::string_view dosPath, OpenMode mode) {
 }
 
 File::~File() { close(); }
+
+std::string File::identity() {
+  if (!isOpen()) throw DosError(kBadFileNameOrNumber);
+  if (null_) throw DosError(kPathFileAccessError);
+  struct stat st;
+  if (fstat(fd_, &st) != 0) throwHostError(errno, HostOp::kOpen);
+  return fileIdentity(st);
+}
 
 void File::fill() {
   if (!isOpen()) throw DosError(kBadFileNameOrNumber);
@@ -178,12 +195,6 @@ void File::close() {
   buffer_.clear();
   pos_ = 0;
   eof_ = false;
-}
-
-std::string File::identity() const {
-  struct stat st;
-  if (fd_ < 0 || fstat(fd_, &st) != 0) throw DosError(kBadFileNameOrNumber);
-  return identityText(st);
 }
 
 }  // namespace dos

@@ -23,10 +23,11 @@ enum class OpenMode {
 
 class File {
  public:
-  // Opens `dosPath`. Raises 53 (missing for input), 76 (directory on the
-  // way missing), 75 (a directory, a read-only file for writing, an
-  // unusable name), 67 (no handle left), 70 (locked by another process).
-  // "NUL" opens the null device.
+  // Opens `dosPath`, a regular file only, never blocking in the open and
+  // never through a symbolic link. Raises 53 (missing for input), 76
+  // (directory on the way missing), 75 (a directory, link, FIFO, socket or
+  // device; a read-only file for writing; an unusable name), 67 (no handle
+  // left), 70 (locked by another process). "NUL" opens the null device.
   static std::unique_ptr<File> open(std::string_view dosPath, OpenMode mode);
   ~File();
 
@@ -42,14 +43,15 @@ class File {
   // take them in full, closing the file at the same time.
   void write(std::string_view bytes);
 
+  // The identity text of the open file (file_identity.h), for a later
+  // delete that must remove this very file. Raises 52 when closed, 75 for
+  // the null device.
+  std::string identity();
+
   // Length in bytes. Raises 52 when closed.
   std::uint64_t length();
   // Reads up to `count` bytes from byte `offset` (byte access).
   std::string readAt(std::uint64_t offset, std::size_t count);
-
-  // The host file's identity "dev:ino:size:mtime_ns", to tell later
-  // whether a name still stands for this very file. Raises 52 when closed.
-  std::string identity() const;
 
   // Closes the file; closing a closed file is no error.
   void close();

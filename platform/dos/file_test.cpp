@@ -1,11 +1,17 @@
 #include "file.h"
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <filesystem>
 
 #include "dos_error.h"
+#include "file_identity.h"
 #include "test_drive.h"
 
 namespace dos {
@@ -93,19 +99,50 @@ TEST_F(FileTest, WritingToAClosedFileIsBadFileNumber) {
 }
 
 TEST_F(FileTest, AFullDiskClosesTheFile) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  std::filesystem::create_symlink("/dev/full", dir_ + "/full");  // links are refused...
-  EXPECT_EQ(openError("full", OpenMode::kOutput), kPathFileAccessError);
-  std::filesystem::remove(dir_ + "/full");
-  // ...so reach the device through a drive mapped to /dev.
-  auto file = File::open("F:\\full", OpenMode::kOutput);
+  // A file-size limit makes the host refuse the write as a full disk would
+  // (EFBIG); /dev/full is a device and so no file to DOS.
+  auto file = File::open("full.log", OpenMode::kOutput);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit tiny = saved;
+  tiny.rlim_cur = 4;
+  void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+  int code = 0;
   try {
-    file->write("x");
-    FAIL();
+    file->write("more than four bytes");
   } catch (const DosError& e) {
-    EXPECT_EQ(e.code(), kDiskFull);
+    code = e.code();
   }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, previous);
+  EXPECT_EQ(code, kDiskFull);
   EXPECT_FALSE(file->isOpen());
+}
+
+TEST_F(FileTest, OnlyRegularFilesOpenAndNothingBlocks) {
+  ASSERT_EQ(mkfifo((dir_ + "/FIFO.ZIP").c_str(), 0666), 0);
+  std::filesystem::create_symlink("/etc/passwd", dir_ + "/outside.zip");
+  writeHostFile(dir_ + "/target.txt", "t");
+  std::filesystem::create_symlink(dir_ + "/target.txt", dir_ + "/inside.txt");
+  for (const char* name : {"fifo.zip", "OUTSIDE.ZIP", "inside.txt", "F:\\null"}) {
+    for (OpenMode mode :
+         {OpenMode::kInput, OpenMode::kOutput, OpenMode::kAppend, OpenMode::kBinary}) {
+      EXPECT_EQ(openError(name, mode), kPathFileAccessError) << name;
+    }
+  }
+  EXPECT_EQ(testing::readHostFile(dir_ + "/target.txt"), "t");
+}
+
+TEST_F(FileTest, AnOpenFileGivesTheIdentityOfThatFile) {
+  writeHostFile(dir_ + "/id.zip", "bytes");
+  auto file = File::open("ID.ZIP", OpenMode::kInput);
+  struct stat st;
+  ASSERT_EQ(lstat((dir_ + "/id.zip").c_str(), &st), 0);
+  EXPECT_EQ(file->identity(),
+            std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) +
+                ":5:" + std::to_string(st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec));
+  EXPECT_EQ(file->identity(), fileIdentity("id.zip"));
 }
 
 TEST_F(FileTest, AFileLockedByAnotherProcessIsPermissionDenied) {
@@ -148,6 +185,12 @@ TEST_F(FileTest, NulSwallowsWritesAndReadsAsEmpty) {
   auto in = File::open("NUL.TXT", OpenMode::kInput);
   EXPECT_EQ(in->get(), -1);
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/nul"));
+}
+
+TEST_F(FileTest, AHostFileNamedNulIsReachedThroughItsAlias) {
+  writeHostFile(dir_ + "/NUL.ZIP", "an upload");
+  auto in = File::open("NUL~4248D4B8E49AF4E4.ZIP", OpenMode::kInput);
+  EXPECT_EQ(in->get(), 'a');
 }
 
 }  // namespace

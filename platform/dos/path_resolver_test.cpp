@@ -4,7 +4,10 @@
 
 #include <filesystem>
 
+#include "ascii_case.h"
+#include "directory.h"
 #include "dos_error.h"
+#include "dos_name.h"
 #include "test_drive.h"
 
 namespace dos {
@@ -76,6 +79,54 @@ TEST_F(PathResolverTest, NulIsTheNullDeviceInAnyDirectory) {
     EXPECT_EQ(resolvePath(dos).path, "/dev/null") << dos;
   }
   EXPECT_FALSE(isNullDevice("null"));
+  EXPECT_FALSE(resolvePath("NUL.ZIP").exists);  // never an existing file
+  EXPECT_TRUE(resolvePath("NUL.ZIP").nullDevice);
+}
+
+TEST_F(PathResolverTest, AliasesResolveBackToTheirHostNames) {
+  const std::string names[] = {"a,b.zip", "evil.zip\r", " lead.zip", "NUL.ZIP",
+                               std::string(50, 'L') + ".zip"};
+  for (const std::string& name : names) {
+    writeHostFile(dir_ + "/Data/" + name, name);
+    const std::string alias = aliasOf(name);
+    for (const std::string& dos : {"data\\" + alias, "\\RESOLVE\\DATA\\" + asciiUpper(alias)}) {
+      HostPath host = resolvePath(dos);
+      EXPECT_EQ(host.path, dir_ + "/Data/" + name) << dos;
+      EXPECT_TRUE(host.exists) << dos;
+    }
+  }
+  // A directory under an alias is a directory on the way like any other.
+  std::filesystem::create_directory(dir_ + "/Data/d,ir");
+  writeHostFile(dir_ + "/Data/d,ir/in.txt", "in");
+  EXPECT_EQ(resolvePath("data\\" + aliasOf("d,ir") + "\\IN.TXT").path, dir_ + "/Data/d,ir/in.txt");
+  // An alias nobody shows is a missing name, kept as written.
+  EXPECT_FALSE(resolvePath("data\\ab~0000000000000000.zip").exists);
+}
+
+TEST_F(PathResolverTest, ANameCopyingAnotherEntrysAliasStandsInForNothing) {
+  writeHostFile(dir_ + "/Data/ev,il.zip", "infected");
+  writeHostFile(dir_ + "/Data/" + aliasOf("ev,il.zip"), "clean decoy");
+  try {
+    resolvePath("data\\" + aliasOf("ev,il.zip"));
+    ADD_FAILURE() << "resolved";
+  } catch (const DosError& e) {
+    EXPECT_EQ(e.code(), kPathFileAccessError);
+  }
+  // Alone, a name of alias form keeps its name.
+  std::filesystem::remove(dir_ + "/Data/ev,il.zip");
+  EXPECT_EQ(resolvePath("data\\" + aliasOf("ev,il.zip")).path,
+            dir_ + "/Data/" + aliasOf("ev,il.zip"));
+}
+
+TEST_F(PathResolverTest, ACacheScopeForgetsWhatTheServicesChange) {
+  ResolveCacheScope scope;
+  EXPECT_EQ(resolvePath("data\\sub\\x").path, dir_ + "/Data/Sub/x");
+  removeDirectory("data\\sub");
+  makeDirectory("data\\SUB");
+  EXPECT_EQ(resolvePath("data\\sub\\x").path, dir_ + "/Data/SUB/x");
+  changeDirectory("data");
+  EXPECT_EQ(resolvePath("sub\\x").path, dir_ + "/Data/SUB/x");
+  changeDirectory("\\resolve");
 }
 
 TEST(DriveMapTest, CurrentDirectoryFollowsTheHostWorkingDirectory) {

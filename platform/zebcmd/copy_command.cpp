@@ -1,8 +1,11 @@
-// copy SRC [DST]: copies one file, or every normal file that an unquoted
-// wildcard pattern matches, to a file or into a directory (keeping the
-// source's name). The comma separates SRC and DST like a blank. Without
-// DST the current directory is the destination. Each copy is written under
-// a temporary name and renamed into place (copy_file.h).
+// copy SRC [DST]: copies one file, or every entry but a directory that an
+// unquoted wildcard pattern matches, to a file or into a directory
+// (keeping the source's DOS name). The comma separates SRC and DST like a
+// blank. Without DST the current directory is the destination. Each copy
+// is written under a temporary name and put under a free name without ever
+// replacing a file (copy_file.h); only regular files are copied.
+#include <sys/stat.h>
+
 #include <optional>
 
 #include "builtins.h"
@@ -10,6 +13,8 @@
 #include "directory_walk.h"
 #include "dos/directory.h"
 #include "dos/dos_error.h"
+#include "dos/dos_name.h"
+#include "dos/partial_copies.h"
 #include "dos/path_resolver.h"
 #include "host_paths.h"
 #include "messages.h"
@@ -21,7 +26,7 @@ namespace {
 
 struct Source {
   std::string hostPath;
-  std::string name;  // host name, kept by a copy into a directory
+  std::string name;  // DOS name, kept by a copy into a directory
 };
 
 struct Destination {
@@ -49,19 +54,18 @@ std::vector<Source> findSources(const Word& argument) {
     if (!argument.hasWildcards()) {
       const dos::HostPath host = dos::resolvePath(argument.text);
       const std::string name = host.path.substr(host.path.rfind('/') + 1);
-      // Hidden files are not found, as by del and dir.
-      if (host.exists && !isHostDirectory(host.path) && !name.starts_with('.')) {
-        sources.push_back({host.path, name});
-      }
+      if (host.exists && !S_ISDIR(host.mode)) sources.push_back({host.path, dos::dosNameOf(name)});
     } else {
       const dos::HostPath directory = dos::resolvePath(directoryForResolve(split));
-      if (directory.exists && isHostDirectory(directory.path)) {
-        for (const dos::DirEntry& entry : dos::listHostDirectory(directory.path)) {
-          if (entry.normalFile() && !isRealDirectory(entry) && listableName(entry.name) &&
-              matchesName(entry.name, split.name)) {
+      if (directory.exists && S_ISDIR(directory.mode)) {
+        for (const dos::DirEntry& entry :
+             dos::listHostDirectory(directory.path, dos::ListDetail::kKind)) {
+          // Links, FIFOs and the like are named and then refused by the copy.
+          if (!entry.directory && matchesName(entry.dosName, split.name) &&
+              !entry.name.starts_with(dos::kPartialCopyPrefix)) {
             std::string path = directory.path;
             if (!path.ends_with('/')) path += '/';
-            sources.push_back({path + entry.name, entry.name});
+            sources.push_back({path + entry.name, entry.dosName});
           }
         }
       }
@@ -84,20 +88,28 @@ bool namesDirectory(const std::string& text) {
 Destination findDestination(const Word& argument, std::size_t sourceCount) {
   if (argument.hasWildcards()) throw CopyFailed("Invalid destination - " + argument.text);
   if (dos::isNullDevice(dos::lastComponent(argument.text))) return {true, false, {}};
+  // Copies are never placed through a link or into anything but a
+  // directory; a link or FIFO under the name is passed by for a free name.
   dos::HostPath host;
   try {
     host = dos::resolvePath(argument.text);
   } catch (const dos::DosError&) {
     throw CopyFailed("Path not found - " + argument.text);
   }
-  if (host.exists && isHostDirectory(host.path)) return {false, true, host.path};
+  if (host.exists && S_ISDIR(host.mode)) return {false, true, host.path};
   if (namesDirectory(argument.text)) throw CopyFailed("Path not found - " + argument.text);
   if (sourceCount > 1) throw CopyFailed("Cannot copy several files onto one file");
   return {false, false, host.path};
 }
 
 bool copyOne(const Source& source, const Destination& destination) {
-  if (destination.null) return true;
+  if (destination.null) {
+    // Nothing is read, but only a regular file counts as copied.
+    struct stat info {};
+    if (::lstat(source.hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return true;
+    say(copyOutcomeMessage(CopyOutcome::kSourceNotFile));
+    return false;
+  }
   std::string target = destination.hostPath;
   std::string directory = hostParent(target);
   if (destination.directory) {

@@ -1,13 +1,20 @@
-// del (alias erase): deletes one file, or every normal file that an
-// unquoted wildcard pattern matches. Read-only files stay, with a message;
-// hidden files and directories are never matched, and a directory's name
-// never deletes what is inside it.
+// del (alias erase): deletes one file, or every entry but a directory that
+// an unquoted wildcard pattern matches (a link goes itself, never
+// followed). Read-only files and FIFO, socket or device entries stay, with
+// a message ("Access denied - NAME"); directories
+// are never matched, and a directory's name never deletes what is inside
+// it. With ZEBSCAN_DELETE_IDENTITY set to "dev:ino:size:mtime_ns", a file
+// goes only while it is still that file (dos/file_identity.h).
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <optional>
 
 #include "builtins.h"
 #include "directory_walk.h"
 #include "dos/directory.h"
 #include "dos/dos_error.h"
+#include "dos/file_identity.h"
 #include "dos/path_resolver.h"
 #include "host_paths.h"
 #include "messages.h"
@@ -20,7 +27,13 @@ namespace {
 // Deletes one DOS path; false with a message when it stays.
 bool deleteOne(const std::string& dosPath, std::string_view shownName) {
   try {
-    dos::deleteFile(dosPath);
+    const char* identity = std::getenv("ZEBSCAN_DELETE_IDENTITY");
+    if (identity == nullptr) {
+      dos::deleteFile(dosPath);
+    } else if (!dos::deleteFileIfIdentity(dosPath, identity)) {
+      say("File changed, not deleted");
+      return false;
+    }
     return true;
   } catch (const dos::DosError& error) {
     if (error.code() == dos::kFileNotFound) {
@@ -32,15 +45,16 @@ bool deleteOne(const std::string& dosPath, std::string_view shownName) {
   }
 }
 
-// The normal files of the pattern's directory that the pattern matches.
+// The DOS names of the entries but directories in the pattern's directory
+// that the pattern matches.
 std::optional<std::vector<std::string>> matchingFiles(const PathPattern& split) {
   const dos::HostPath directory = dos::resolvePath(directoryForResolve(split));
-  if (!directory.exists || !isHostDirectory(directory.path)) return std::nullopt;
+  if (!directory.exists || !S_ISDIR(directory.mode)) return std::nullopt;
   std::vector<std::string> names;
-  for (const dos::DirEntry& entry : dos::listHostDirectory(directory.path)) {
-    if (entry.normalFile() && !isRealDirectory(entry) && listableName(entry.name) &&
-        matchesName(entry.name, split.name)) {
-      names.push_back(entry.name);
+  for (const dos::DirEntry& entry :
+       dos::listHostDirectory(directory.path, dos::ListDetail::kKind)) {
+    if (!entry.directory && matchesName(entry.dosName, split.name)) {
+      names.push_back(entry.dosName);
     }
   }
   return names;
@@ -65,8 +79,8 @@ int deletePattern(const Word& argument) {
   }
   bool allGone = true;
   for (const std::string& name : *names) {
-    // The host name as listed: an exact match wins over a case-folded one,
-    // so this deletes that very file.
+    // The name as listed: an exact match (or the alias) names that very
+    // entry, never a case-folded other one.
     allGone = deleteOne(joinDosPath(split.directory, name), name) && allGone;
   }
   return allGone ? kExitOk : kExitFailed;

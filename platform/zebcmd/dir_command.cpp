@@ -23,7 +23,6 @@ enum class Want { kAny, kSet, kClear };
 struct DirOptions {
   bool bare = false;
   bool subdirectories = false;
-  bool attributes = false;  // any /a: hidden entries take part
   Want directory = Want::kAny;
   Want hidden = Want::kAny;
   Want readOnly = Want::kAny;
@@ -33,7 +32,6 @@ struct DirOptions {
 // "/a", "/a:d", "/a:-d", "/ad", "/a-d", letters d, h, r, s, each with an
 // optional "-"; the last /a of the line wins.
 void readAttributes(const Token& token, std::string_view letters, DirOptions& options) {
-  options.attributes = true;
   options.directory = options.hidden = options.readOnly = options.system = Want::kAny;
   if (!letters.empty() && letters.front() == ':') letters.remove_prefix(1);
   for (std::size_t i = 0; i < letters.size(); ++i) {
@@ -79,12 +77,12 @@ DirOptions readOptions(const Operands& operands) {
 
 bool wanted(Want want, bool value) { return want == Want::kAny || (want == Want::kSet) == value; }
 
+// The host has no hidden or system attribute. A symbolic link, FIFO,
+// socket or device entry is listed as a file (so that the run sees its
+// name), never as a directory, and never opened.
 bool accepts(const DirOptions& options, const dos::DirEntry& entry) {
-  if (!options.attributes && entry.hidden) return false;
-  // A symbolic link is listed as a file, never as a directory.
-  return wanted(options.directory, isRealDirectory(entry)) &&
-         wanted(options.hidden, entry.hidden) && wanted(options.readOnly, entry.readOnly) &&
-         wanted(options.system, false);
+  return wanted(options.directory, isRealDirectory(entry)) && wanted(options.hidden, false) &&
+         wanted(options.readOnly, entry.readOnly) && wanted(options.system, false);
 }
 
 struct Start {
@@ -115,7 +113,7 @@ std::optional<Start> findStart(const std::vector<Word>& arguments) {
 }
 
 std::string entryLine(const dos::DirEntry& entry) {
-  std::string line = entry.name;
+  std::string line = entry.dosName;
   if (line.size() < 12) line.resize(12, ' ');
   line += ' ';
   if (isRealDirectory(entry)) {
@@ -189,13 +187,14 @@ int runDir(const Operands& operands) {
   rule.pattern = start->pattern;
   rule.accept = [&options](const dos::DirEntry& entry) { return accepts(options, entry); };
   rule.recurse = options.subdirectories;
-  rule.intoHidden = options.attributes;
+  // A bare listing needs only each entry's kind, unless /a asks about read-only.
+  if (options.bare && options.readOnly == Want::kAny) rule.detail = dos::ListDetail::kKind;
 
   Totals all;
   const auto visit = [&](const DirectoryMatches& found) {
     if (!options.bare) return listDirectory(found, all);
     for (const dos::DirEntry& entry : found.matches) {
-      say(options.subdirectories ? joinDosPath(found.dosPath, entry.name) : entry.name);
+      say(options.subdirectories ? joinDosPath(found.dosPath, entry.dosName) : entry.dosName);
     }
   };
   if (walkMatches(start->hostPath, start->dosPath, rule, visit) == 0) return notFound();

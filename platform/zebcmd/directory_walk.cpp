@@ -33,21 +33,18 @@ std::size_t walkMatches(const std::string& hostStart, const std::string& dosStar
     stack.pop_back();
     std::vector<dos::DirEntry> entries;
     try {
-      entries = dos::listHostDirectory(current.hostPath);
+      entries = dos::listHostDirectory(current.hostPath, rule.detail);
     } catch (const dos::DosError&) {
       continue;  // unreadable: nothing of it is listed
     }
     DirectoryMatches found{current.dosPath, current.hostPath, {}};
     std::vector<Pending> children;
     for (dos::DirEntry& entry : entries) {
-      if (!listableName(entry.name)) continue;
-      const bool enter =
-          rule.recurse && isRealDirectory(entry) && (rule.intoHidden || !entry.hidden);
-      if (enter) {
-        children.push_back(
-            {joinHostPath(current.hostPath, entry.name), joinDosPath(current.dosPath, entry.name)});
+      if (rule.recurse && isRealDirectory(entry)) {
+        children.push_back({joinHostPath(current.hostPath, entry.name),
+                            joinDosPath(current.dosPath, entry.dosName)});
       }
-      if (rule.accept(entry) && matchesName(entry.name, rule.pattern)) {
+      if (rule.accept(entry) && matchesName(entry.dosName, rule.pattern)) {
         found.matches.push_back(std::move(entry));
       }
     }

@@ -20,11 +20,13 @@ struct DirectoryMatches {
 };
 
 struct WalkRule {
-  Word pattern;  // matched against every entry's name (see matchesName)
+  Word pattern;  // matched against every entry's DOS name (see matchesName)
   // Which entries count, beyond the pattern.
   std::function<bool(const dos::DirEntry&)> accept;
-  bool recurse = false;     // also every directory below
-  bool intoHidden = false;  // recursion enters hidden directories too
+  bool recurse = false;  // also every directory below
+  // How much each entry needs: kKind when neither size, time nor the
+  // read-only attribute is looked at.
+  dos::ListDetail detail = dos::ListDetail::kFull;
 };
 
 // Whether an entry is a directory that a walk may enter: a real directory,
@@ -32,9 +34,9 @@ struct WalkRule {
 inline bool isRealDirectory(const dos::DirEntry& entry) { return entry.directory && !entry.link; }
 
 // Calls `visit` for each directory of the walk that has at least one match.
-// Names that cannot stand in a DOS path or a listing line (see
-// listableName) are passed over, and a directory that cannot be read is
-// skipped. Returns the number of matches in all.
+// Every entry takes part under its DOS name (an alias where the host name
+// cannot stand in a DOS path or a listing line), and a directory that
+// cannot be read is skipped. Returns the number of matches in all.
 std::size_t walkMatches(const std::string& hostStart, const std::string& dosStart,
                         const WalkRule& rule,
                         const std::function<void(const DirectoryMatches&)>& visit);

@@ -106,9 +106,12 @@ RunResult TempDrive::run(const std::string& line, const RunOptions& options) con
       posix_spawn(&result.pid, program.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("cannot start " + program);
+  if (options.whileRunning) options.whileRunning(result.pid);
   int status = 0;
   ::waitpid(result.pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.status = WIFEXITED(status)     ? WEXITSTATUS(status)
+                  : WIFSIGNALED(status) ? -WTERMSIG(status)
+                                        : -1;
   const auto slurp = [](const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream content;

@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct RunOptions {
   std::string cwd = "RUZUVI";  // working directory, relative to the drive
   std::string input;           // standard input
   std::string path = "/usr/bin:/bin";
+  // Called with the process id once zebcmd is started, before the wait.
+  std::function<void(pid_t)> whileRunning;
 };
 
 class TempDrive {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "dos/dos_name.h"
 #include "dos/drive_map.h"
 
 namespace zebcmd {
@@ -13,7 +14,10 @@ bool isHostDirectory(const std::string& hostPath) {
 
 std::string fullDosPath(const std::string& hostPath, std::string_view dosText) {
   const dos::DriveMap& map = dos::DriveMap::instance();
-  if (const auto path = map.fromHost(hostPath)) return path->text();
+  if (auto path = map.fromHost(hostPath)) {
+    for (std::string& part : path->parts) part = dos::dosNameOf(part);
+    return path->text();
+  }
   return map.absolute(dosText).text();
 }
 

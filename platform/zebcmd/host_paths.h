@@ -11,7 +11,8 @@ namespace zebcmd {
 bool isHostDirectory(const std::string& hostPath);
 
 // The full DOS path of a host directory with host letter case
-// ("C:\RUZUVI\TEMPDIR"), taken from the drive map; `dosText` made absolute
+// ("C:\RUZUVI\TEMPDIR"), each component under its DOS name (dos_name.h),
+// taken from the drive map; `dosText` made absolute
 // when the host path lies below no mapped root.
 std::string fullDosPath(const std::string& hostPath, std::string_view dosText);
 

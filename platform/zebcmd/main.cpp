@@ -1,5 +1,6 @@
 // zebcmd /C LINE: the command interpreter that COMSPEC names.
 #include "command_line.h"
+#include "dos/path_resolver.h"
 #include "messages.h"
 #include "run_line.h"
 
@@ -9,5 +10,7 @@ int main(int argc, char** argv) {
     zebcmd::say("Usage: zebcmd /C LINE");
     return zebcmd::kExitFailed;
   }
+  // One command: each directory is resolved once however many paths use it.
+  const dos::ResolveCacheScope resolveOnce;
   return zebcmd::runLine(*line);
 }

@@ -42,8 +42,4 @@ std::string joinDosPath(std::string_view directory, std::string_view name) {
   return path;
 }
 
-bool listableName(std::string_view name) {
-  return name.find_first_of("\\\r\n\x1a") == std::string_view::npos;
-}
-
 }  // namespace zebcmd

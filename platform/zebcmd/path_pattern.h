@@ -36,10 +36,4 @@ bool matchesName(std::string_view name, const Word& pattern);
 // PathPattern::directory or a full path such as "C:\RUZUVI").
 std::string joinDosPath(std::string_view directory, std::string_view name);
 
-// Whether a host name can stand in a DOS path and in a one-name-per-line
-// listing: it holds no backslash (which would read as a path separator)
-// and no carriage return, line feed or Ctrl-Z (which would end the line or
-// the list). Listings and wildcard deletes pass over other names.
-bool listableName(std::string_view name);
-
 }  // namespace zebcmd

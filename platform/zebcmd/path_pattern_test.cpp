@@ -1,5 +1,7 @@
 #include "path_pattern.h"
 
+#include "dos/dos_name.h"
+
 #include <gtest/gtest.h>
 
 #include "dos/directory.h"
@@ -110,13 +112,15 @@ TEST(JoinDosPath, PutsOneBackslashBetween) {
   }
 }
 
-TEST(ListableName, RefusesNamesThatWouldSplitAPathOrALine) {
-  EXPECT_TRUE(listableName("A.ZIP"));
-  EXPECT_TRUE(listableName("with blank, comma.zip"));
-  EXPECT_FALSE(listableName(R"(..\..\RUZUVI.CFG)"));
-  EXPECT_FALSE(listableName("two\r\nlines"));
-  EXPECT_FALSE(listableName("line\nfeed"));
-  EXPECT_FALSE(listableName("end\x1amark"));
+TEST(ListedName, NamesThatWouldSplitAPathOrALineAreListedUnderAnAlias) {
+  EXPECT_EQ(dos::dosNameOf("A.ZIP"), "A.ZIP");
+  EXPECT_EQ(dos::dosNameOf("with blank.zip"), "with blank.zip");
+  for (const char* host : {"with blank, comma.zip", R"(..\..\RUZUVI.CFG)", "two\r\nlines",
+                           "line\nfeed", "end\x1amark"}) {
+    const std::string shown = dos::dosNameOf(host);
+    EXPECT_EQ(shown.find_first_of("\\\r\n\x1a,"), std::string::npos) << shown;
+    EXPECT_TRUE(dos::hasAliasShape(shown)) << shown;
+  }
 }
 
 }  // namespace

@@ -33,19 +33,30 @@ bool isNull(const Redirection& redirection) {
   return dos::isNullDevice(dos::lastComponent(redirection.target.text));
 }
 
+// Opens a regular file without blocking and without following a link,
+// then turns blocking back on: a FIFO, device or socket under the name is
+// refused at once. -1 when it is not a regular file or cannot be opened.
+int openRegular(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
+  struct stat info {};
+  if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+                  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // The descriptor for "< FILE", or -1 after saying why not.
 int openInput(const Redirection& redirection) {
   if (isNull(redirection)) return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   int fd = -1;
   try {
     const dos::HostPath host = dos::resolvePath(redirection.target.text);
-    if (host.exists) fd = lockOrClose(::open(host.path.c_str(), O_RDONLY | O_CLOEXEC), LOCK_SH);
+    if (host.exists && S_ISREG(host.mode)) {
+      fd = lockOrClose(openRegular(host.path, O_RDONLY), LOCK_SH);
+    }
   } catch (const dos::DosError&) {
-  }
-  struct stat info {};
-  if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    fd = -1;
   }
   if (fd < 0) say("File not found");
   return fd;
@@ -57,17 +68,15 @@ int openOutput(const Redirection& redirection) {
   int fd = -1;
   try {
     const dos::HostPath host = dos::resolvePath(redirection.target.text);
-    struct stat info {};
-    // Read-only means no owner write permission, also for root.
-    const bool readOnly = host.exists && ::lstat(host.path.c_str(), &info) == 0 &&
-                          S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0;
-    if (!readOnly) {
-      const int flags =
-          O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (redirection.append ? O_APPEND : 0);
-      fd = lockOrClose(::open(host.path.c_str(), flags, 0666), LOCK_EX);
+    // Only a regular file or a new name; read-only means no owner write
+    // permission, also for root.
+    const bool usable = !host.exists || (S_ISREG(host.mode) && (host.mode & S_IWUSR) != 0);
+    if (usable) {
+      fd = lockOrClose(
+          openRegular(host.path, O_WRONLY | O_CREAT | (redirection.append ? O_APPEND : 0)),
+          LOCK_EX);
       // Emptied only once the lock is held, so a file in use is never cut.
-      if (fd >= 0 && !redirection.append && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-          ::ftruncate(fd, 0) != 0) {
+      if (fd >= 0 && !redirection.append && ::ftruncate(fd, 0) != 0) {
         ::close(fd);
         fd = -1;
       }

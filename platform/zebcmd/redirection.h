@@ -10,7 +10,9 @@ namespace zebcmd {
 // replaces the interpreter. "NUL" (any letter case, any extension) is the
 // null device. "> FILE" makes the file or empties it (a new file takes
 // the name as written), ">> FILE" appends to it, "< FILE" needs an
-// existing file. A symbolic link is never written through.
+// existing file. Only regular files are opened, never blocking and never
+// through a symbolic link: a link, FIFO, socket or device under the name is
+// refused at once, as a missing input or an output that cannot be made.
 //
 // Returns false when a file cannot be opened, with the message on the
 // original standard output: "File not found" (input missing), "File

@@ -3,6 +3,7 @@
 // quoting, wildcard, redirection and program-start rules behind them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,8 +53,10 @@ TEST_F(Zebcmd, DirBareGivesOneNamePerLineAndSortOrdersThem) {
   RunResult dir = drive.run(R"(dir/b C:\ZIPS\*.zip > ruzuvi.ls0)");
   EXPECT_EQ(dir.out, "");
   EXPECT_EQ(dir.status, 0);
-  // Normal files and directories, hidden ones left out, nothing below.
-  EXPECT_EQ(drive.read("RUZUVI/ruzuvi.ls0"), "A.ZIP\r\nb.zip\r\nc.Zip\r\nSUB.ZIP\r\n");
+  // Files and directories (a name beginning with "." is an ordinary file),
+  // nothing below.
+  EXPECT_EQ(drive.read("RUZUVI/ruzuvi.ls0"),
+            ".hidden.zip\r\nA.ZIP\r\nb.zip\r\nc.Zip\r\nSUB.ZIP\r\n");
 
   drive.write("RUZUVI/ruzuvi.ls0", "c.Zip\r\nSUB.ZIP\r\nA.ZIP\r\nb.zip\r\n");
   RunResult sort = drive.run("sort < ruzuvi.ls0 > ruzuvi.lst");
@@ -81,7 +84,7 @@ TEST_F(Zebcmd, DirBareWithNoMatchWritesNoLine) {
 TEST_F(Zebcmd, DirBareResolvesTheDirectoryWithoutRegardToCase) {
   makeTargetDirectory();
   drive.run(R"(dir/b c:\zips\*.ZIP > out.lst)");
-  EXPECT_EQ(drive.read("RUZUVI/out.lst"), "A.ZIP\r\nb.zip\r\nc.Zip\r\nSUB.ZIP\r\n");
+  EXPECT_EQ(drive.read("RUZUVI/out.lst"), ".hidden.zip\r\nA.ZIP\r\nb.zip\r\nc.Zip\r\nSUB.ZIP\r\n");
 }
 
 // --- The disk usage snapshot: dir/s -------------------------------------------
@@ -141,20 +144,79 @@ TEST_F(Zebcmd, CopyWithCommaKeepsTheNameInTheDirectory) {
   }
 }
 
-TEST_F(Zebcmd, CopyReplacesAnExistingFileAndKeepsTheDate) {
+TEST_F(Zebcmd, CopyNeverReplacesAFileTakesTheNextFreeNameAndKeepsTheDate) {
   drive.write("ZIPS/A.ZIP", "new");
   drive.write("QUAR/A.ZIP", "older and longer");
-  struct stat source {};
-  ASSERT_EQ(::stat(drive.host("ZIPS/A.ZIP").c_str(), &source), 0);
+  drive.write("QUAR/A.ZIP.1", "another earlier one");
+  drive.write("QUAR/RO.ZIP", "read-only copy");
+  ::chmod(drive.host("QUAR/RO.ZIP").c_str(), 0444);
+  drive.write("ZIPS/RO.ZIP", "replacement");
+  ASSERT_EQ(::mkfifo(drive.host("QUAR/F.ZIP").c_str(), 0666), 0);
+  drive.write("ZIPS/F.ZIP", "beside a FIFO");
   const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, drive.host("ZIPS/A.ZIP").c_str(), past, 0), 0);
 
   RunResult copy = drive.run(R"(copy C:\ZIPS\A.ZIP,C:\QUAR)");
   EXPECT_EQ(copy.out, "        1 file(s) copied\r\n");
-  EXPECT_EQ(drive.read("QUAR/A.ZIP"), "new");
+  EXPECT_EQ(drive.read("QUAR/A.ZIP"), "older and longer");
+  EXPECT_EQ(drive.read("QUAR/A.ZIP.1"), "another earlier one");
+  EXPECT_EQ(drive.read("QUAR/A.ZIP.2"), "new");
   struct stat copied {};
-  ASSERT_EQ(::stat(drive.host("QUAR/A.ZIP").c_str(), &copied), 0);
+  ASSERT_EQ(::stat(drive.host("QUAR/A.ZIP.2").c_str(), &copied), 0);
   EXPECT_EQ(copied.st_mtime, 1000000000);
+
+  // The same bytes under the name already: the copy is done.
+  EXPECT_EQ(drive.run(R"(copy C:\ZIPS\A.ZIP C:\QUAR\)").out, "        1 file(s) copied\r\n");
+  EXPECT_EQ(drive.run(R"(copy C:\ZIPS\RO.ZIP C:\QUAR\RO.ZIP)").out, "        1 file(s) copied\r\n");
+  EXPECT_EQ(drive.read("QUAR/RO.ZIP"), "read-only copy");
+  EXPECT_EQ(drive.read("QUAR/RO.ZIP.1"), "replacement");
+  EXPECT_EQ(drive.run(R"(copy C:\ZIPS\F.ZIP C:\QUAR)").out, "        1 file(s) copied\r\n");
+  EXPECT_EQ(drive.read("QUAR/F.ZIP.1"), "beside a FIFO");
+  EXPECT_EQ(drive.names("QUAR"),
+            (Names{"A.ZIP", "A.ZIP.1", "A.ZIP.2", "F.ZIP", "F.ZIP.1", "RO.ZIP", "RO.ZIP.1"}));
+}
+
+TEST_F(Zebcmd, CopyGivesUpAfterAThousandOtherNames) {
+  drive.write("ZIPS/A.ZIP", "new");
+  drive.write("QUAR/A.ZIP", "taken");
+  for (int n = 1; n <= 1000; ++n) drive.write("QUAR/A.ZIP." + std::to_string(n), "taken");
+  RunResult copy = drive.run(R"(copy C:\ZIPS\A.ZIP C:\QUAR)");
+  EXPECT_EQ(copy.out, "No free name for the copy\r\n        0 file(s) copied\r\n");
+  EXPECT_NE(copy.status, 0);
+  EXPECT_EQ(drive.names("QUAR").size(), 1001u) << "no temporary file is left";
+}
+
+TEST_F(Zebcmd, ACopyStoppedBySignalLeavesNoTemporaryFile) {
+  drive.makeDirectory("QUAR");
+  // A leftover of a killed copy that nobody holds goes with the next copy.
+  drive.write("QUAR/.zebcmd-copy-LEFTOV", "partial");
+  drive.write("ZIPS/OK.ZIP", "ok");
+  EXPECT_EQ(drive.run(R"(copy C:\ZIPS\OK.ZIP C:\QUAR)").out, "        1 file(s) copied\r\n");
+  EXPECT_EQ(drive.names("QUAR"), Names{"OK.ZIP"});
+
+  drive.write("ZIPS/BIG.ZIP", std::string(64 << 20, 'z'));
+  const auto partial = [&] {
+    for (const std::string& name : drive.names("QUAR")) {
+      if (name.starts_with(".zebcmd-copy-")) return true;
+    }
+    return false;
+  };
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    RunOptions options;
+    bool caught = false;
+    // Killed once its temporary file is there, while it writes.
+    options.whileRunning = [&](pid_t pid) {
+      for (int i = 0; i < 20000 && !partial(); ++i) ::usleep(100);
+      caught = partial();
+      ::kill(pid, signal);
+    };
+    const RunResult copy = drive.run(R"(copy C:\ZIPS\BIG.ZIP C:\QUAR)", options);
+    if (caught && copy.status != 0) {
+      EXPECT_EQ(copy.status, 128 + signal);
+    }
+    EXPECT_FALSE(partial()) << "signal " << signal;
+    drive.run(R"(del C:\QUAR\BIG.ZIP > nul)");
+  }
 }
 
 TEST_F(Zebcmd, CopyWritesNothingWhenItCannotCopy) {
@@ -162,7 +224,8 @@ TEST_F(Zebcmd, CopyWritesNothingWhenItCannotCopy) {
   drive.makeDirectory("QUAR");
   drive.write("QUAR/RO.ZIP", "read-only copy");
   ::chmod(drive.host("QUAR/RO.ZIP").c_str(), 0444);
-  drive.write("ZIPS/RO.ZIP", "replacement");
+  ::symlink(drive.host("ZIPS/A.ZIP").c_str(), drive.host("ZIPS/LINK.ZIP").c_str());
+  ASSERT_EQ(::mkfifo(drive.host("ZIPS/FIFO.ZIP").c_str(), 0666), 0);
   struct Case {
     const char* line;
     const char* message;
@@ -175,7 +238,9 @@ TEST_F(Zebcmd, CopyWritesNothingWhenItCannotCopy) {
       {R"(copy C:\ZIPS\A.ZIP C:\ZIPS\a.zip)", "File cannot be copied onto itself"},
       {R"(copy C:\ZIPS\MISSING.ZIP C:\QUAR)", "File not found"},
       {R"(copy C:\ZIPS C:\QUAR)", "File not found"},
-      {R"(copy C:\ZIPS\RO.ZIP C:\QUAR)", "Access denied"},
+      {R"(copy C:\ZIPS\LINK.ZIP C:\QUAR)", "Access denied - not a regular file"},
+      {R"(copy C:\ZIPS\FIFO.ZIP C:\QUAR)", "Access denied - not a regular file"},
+      {R"(copy C:\ZIPS\FIFO.ZIP nul)", "Access denied - not a regular file"},
   };
   for (const Case& c : cases) {
     RunResult result = drive.run(c.line);
@@ -202,7 +267,7 @@ TEST_F(Zebcmd, CopyToANewNameAndToTheCurrentDirectory) {
 TEST_F(Zebcmd, DelDeletesNormalFilesOnly) {
   drive.write("RUZUVI/ONE.LST", "1");
   drive.write("RUZUVI/TWO.LST", "2");
-  drive.write("RUZUVI/.HID.LST", "hidden");
+  drive.write("RUZUVI/.DOT.LST", "an ordinary file");
   drive.write("RUZUVI/RO.LST", "read-only");
   ::chmod(drive.host("RUZUVI/RO.LST").c_str(), 0444);
   drive.write("RUZUVI/DIR.LST/INSIDE.LST", "inside a directory");
@@ -210,20 +275,19 @@ TEST_F(Zebcmd, DelDeletesNormalFilesOnly) {
 
   RunResult del = drive.run("del *.lst");
   EXPECT_NE(del.out.find("Access denied"), std::string::npos) << del.out;
-  EXPECT_EQ(drive.names("RUZUVI"), (Names{".HID.LST", "DIR.LST", "KEEP.TXT", "RO.LST"}));
+  EXPECT_EQ(drive.names("RUZUVI"), (Names{"DIR.LST", "KEEP.TXT", "RO.LST"}));
   EXPECT_EQ(drive.names("RUZUVI/DIR.LST"), Names{"INSIDE.LST"});
 
   RunResult readOnly = drive.run("erase RO.LST");
   EXPECT_EQ(readOnly.out, "Access denied - RO.LST\r\n");
   EXPECT_TRUE(drive.exists("RUZUVI/RO.LST"));
 
-  for (const char* line : {"del DIR.LST", "del .HID.LST", "del NONE.LST", "del *.none"}) {
+  for (const char* line : {"del DIR.LST", "del .DOT.LST", "del NONE.LST", "del *.none"}) {
     RunResult result = drive.run(line);
     EXPECT_EQ(result.out, "File not found\r\n") << line;
     EXPECT_NE(result.status, 0) << line;
   }
   EXPECT_EQ(drive.names("RUZUVI/DIR.LST"), Names{"INSIDE.LST"});
-  EXPECT_TRUE(drive.exists("RUZUVI/.HID.LST"));
   EXPECT_EQ(drive.run("del NONE.LST > nul").out, "");
 }
 
@@ -317,29 +381,45 @@ TEST_F(CleanupListing, SwitchesInAnyOrderCaseAndSpacing) {
   EXPECT_NE(missing.status, 0);
 }
 
-TEST_F(Zebcmd, NamesThatWouldReadAsAnotherPathAreNeverActedOn) {
+TEST_F(Zebcmd, NamesThatWouldReadAsAnotherPathAreActedOnUnderTheirAliases) {
   // One host name holding backslashes: written into a DOS path it would
-  // name the home directory's own file.
+  // name the home directory's own file. Listed under its alias, it names
+  // only itself.
   drive.write("RUZUVI/RUZUVI.CFG", "the configuration");
   drive.write("RUZUVI/TEMPDIR/x\\..\\..\\RUZUVI.CFG", "an entry name");
   drive.write("RUZUVI/TEMPDIR/two\r\nlines.txt", "x");
   drive.write("RUZUVI/TEMPDIR/PLAIN.TXT", "x");
 
   drive.run(R"(dir/b /a:-d /s \ruzuvi\tempdir\*.* > zeb1.lst)");
-  EXPECT_EQ(drive.read("RUZUVI/zeb1.lst"), "C:\\RUZUVI\\TEMPDIR\\PLAIN.TXT\r\n");
+  EXPECT_EQ(drive.read("RUZUVI/zeb1.lst"),
+            "C:\\RUZUVI\\TEMPDIR\\PLAIN.TXT\r\n"
+            "C:\\RUZUVI\\TEMPDIR\\twolin~633A717989246FBD.txt\r\n"
+            "C:\\RUZUVI\\TEMPDIR\\xRUZUV~7A1CA478B48CE3A0.CFG\r\n");
+  EXPECT_EQ(drive.run(R"(del C:\RUZUVI\TEMPDIR\xRUZUV~7A1CA478B48CE3A0.CFG)").out, "");
+  EXPECT_EQ(drive.read("RUZUVI/RUZUVI.CFG"), "the configuration");
+  EXPECT_EQ(drive.names("RUZUVI/TEMPDIR"), (Names{"PLAIN.TXT", "two\r\nlines.txt"}));
   drive.run(R"(del \ruzuvi\tempdir\*.*)");
   EXPECT_EQ(drive.read("RUZUVI/RUZUVI.CFG"), "the configuration");
-  EXPECT_EQ(drive.names("RUZUVI/TEMPDIR"), (Names{"two\r\nlines.txt", "x\\..\\..\\RUZUVI.CFG"}));
+  EXPECT_EQ(drive.names("RUZUVI/TEMPDIR"), Names{});
 }
 
 // --- Quoting ---------------------------------------------------------------------
 
 TEST_F(Zebcmd, QuotedNamesTravelAsOneLiteralArgument) {
-  const char* names[] = {"MY FILE.ZIP", "A,B.ZIP", "A;B=C.ZIP",    "say \"hi\".zip",
-                         "a&b<c>.zip",  "x+y.zip", "tab\there.zip"};
+  struct Name {
+    const char* host;
+    const char* dos;  // the name a copy into a directory takes
+  } names[] = {{"MY FILE.ZIP", "MY FILE.ZIP"},
+               {"A,B.ZIP", "AB~2D4AD70FE986D1FE.ZIP"},
+               {"A;B=C.ZIP", "A;B=C.ZIP"},
+               {"say \"hi\".zip", "sayhi~17E77A29F53BC4A4.zip"},
+               {"a&b<c>.zip", "a&b<c>.zip"},
+               {"x+y.zip", "x+y.zip"},
+               {"tab\there.zip", "tabher~81988136766786D8.zip"}};
   drive.makeDirectory("IN DIR,1");
   drive.makeDirectory("OUT;DIR");
-  for (const char* name : names) {
+  for (const Name& entry : names) {
+    const char* name = entry.host;
     std::string quoted = "\"";
     for (const char* c = name; *c != '\0'; ++c) {
       quoted += *c;
@@ -349,14 +429,15 @@ TEST_F(Zebcmd, QuotedNamesTravelAsOneLiteralArgument) {
     drive.write(std::string("IN DIR,1/") + name, name);
     const std::string line = std::string(R"(copy "C:\IN DIR,1"\)") + quoted + R"( ,"C:\OUT;DIR")";
     EXPECT_EQ(drive.run(line).out, "        1 file(s) copied\r\n") << line;
-    EXPECT_EQ(drive.read(std::string("OUT;DIR/") + name), name) << line;
-    EXPECT_EQ(drive.run(std::string(R"(del "C:\OUT;DIR"\)") + quoted).out, "") << quoted;
-    EXPECT_FALSE(drive.exists(std::string("OUT;DIR/") + name)) << quoted;
+    EXPECT_EQ(drive.read(std::string("OUT;DIR/") + entry.dos), name) << line;
+    const std::string target = std::string(entry.dos) == name ? quoted : entry.dos;
+    EXPECT_EQ(drive.run(std::string(R"(del "C:\OUT;DIR"\)") + target).out, "") << target;
+    EXPECT_FALSE(drive.exists(std::string("OUT;DIR/") + entry.dos)) << target;
   }
   drive.run(R"(dir/b "C:\IN DIR,1"\*.zip > "list file.lst")");
   EXPECT_EQ(drive.read("RUZUVI/list file.lst"),
-            "a&b<c>.zip\r\nA,B.ZIP\r\nA;B=C.ZIP\r\nMY FILE.ZIP\r\nsay \"hi\".zip\r\n"
-            "tab\there.zip\r\nx+y.zip\r\n");
+            "a&b<c>.zip\r\nA;B=C.ZIP\r\nAB~2D4AD70FE986D1FE.ZIP\r\nMY FILE.ZIP\r\n"
+            "sayhi~17E77A29F53BC4A4.zip\r\ntabher~81988136766786D8.zip\r\nx+y.zip\r\n");
 }
 
 // --- Redirection -----------------------------------------------------------------
@@ -386,8 +467,9 @@ TEST_F(Zebcmd, FileInUseElsewhereIsNeitherEmptiedNorReplaced) {
   EXPECT_EQ(drive.run("sort > inuse.lst", withInput("b\r\n")).out, "File creation error\r\n");
   EXPECT_EQ(drive.read("RUZUVI/inuse.lst"), "held open by another process");
   const RunResult copy = drive.run(R"(copy C:\ZIPS\A.ZIP C:\RUZUVI)");
-  EXPECT_EQ(copy.out, "Sharing violation\r\n        0 file(s) copied\r\n");
+  EXPECT_EQ(copy.out, "        1 file(s) copied\r\n");
   EXPECT_EQ(drive.read("RUZUVI/A.ZIP"), "held copy");
+  EXPECT_EQ(drive.read("RUZUVI/A.ZIP.1"), "archive");
   ::close(held);
   ::close(heldCopy);
 }

@@ -88,7 +88,7 @@ std::string arrivedCopy(dos::File& original, const std::string& copy) {
 // again under the same name meanwhile is kept.
 void deleteQuarantinedSource(const std::string& archive, const std::string& source,
                              const std::string& identity) {
-  if (dos::pathIdentity(source) == identity) dos::clearReadOnly(source);
+  if (dos::pathIdentity(source) == identity) dos::setReadOnly(source, false);
   const std::optional<std::string> before = dos::pathIdentity(source);
   runChildCommand("del " + archive, {"ZEBSCAN_DELETE_IDENTITY=" + (before ? *before : identity)});
   const std::optional<std::string> after = dos::pathIdentity(source);

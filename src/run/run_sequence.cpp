@@ -2,6 +2,7 @@
 
 #include "dos/clock.h"
 #include "dos/directory.h"
+#include "dos/partial_copies.h"
 #include "dos/process.h"
 #include "dos/stop_signals.h"
 #include "dos/tree.h"
@@ -34,10 +35,12 @@ using dos::OpenMode;
 // Empties what an interrupted run may have left in the work directory and
 // keeps the directory itself, so that the first archive finds it as the
 // run log says. Only a run that holds the home's run log may do this: no
-// other run is using the work directory then.
+// other run is using the work directory then. Partial copies that a killed
+// copy left in quarantine go too; those of runs still at work are locked.
 void prepareWorkArea(Run& run) {
   run.ownsHome = true;
   dos::emptyTree(kWorkDirectory, false);
+  dos::removeStalePartialCopies(run.state.quarantineDir);
 }
 
 // Starts the scan engine of the run (loading the signatures once, or

@@ -115,9 +115,9 @@ TEST_F(CleanupTest, TheListFileMustBeTheFirstMatch) {
   EXPECT_FALSE(listFilePresent("\\ruzuvi\\killfile.*", "KILLFILE.LST"));
   file("KILLDIR.LST");
   EXPECT_TRUE(listFilePresent("\\ruzuvi\\killdir.*", "KILLDIR.LST"));
-  // A hidden file is not a normal file.
+  // A name beginning with "." is an ordinary file: there is no hidden one.
   file(".hidden");
-  EXPECT_FALSE(listFilePresent("\\ruzuvi\\.hidden", ".HIDDEN"));
+  EXPECT_TRUE(listFilePresent("\\ruzuvi\\.hidden", ".HIDDEN"));
 }
 
 // The whole stage, with the built command interpreter.

@@ -131,15 +131,17 @@ class ArchiveRunTest(DriveTest):
         self.assertTrue(errors[1].startswith("zebscan: 0 archives moved to quarantine, 1 error"))
 
     def test_a_run_log_that_cannot_be_written_is_fatal(self):
-        self.config(log="F:\\full")  # /dev/full: every write fails as on a full disk
+        # A file size limit of 0 makes every write fail as on a full disk.
         self.make_zip("UP/A.ZIP", [("readme.txt", b"clean")])
-        result = self.run_zebscan(env={"ZEBSCAN_DRIVE_F": "/dev"})
+        result = self.run_zebscan(file_size_limit=0)
         self.assertEqual(result.status, 255)
         self.assertEqual(result.row(7), "Reading Directory of C:\\UP")
         # The header line fails, then the trap's own line: the report follows.
         self.assertRegex(result.row(9), "^Bad file name or number" + ADDRESS.pattern)
+        self.assertIn("the run log could not be written", result.stderr)
         self.assertEqual(os.listdir(self.path("UP")), ["A.ZIP"])
-        self.assertEqual(self.home_files(), ["ruzuvi.cfg"])
+        self.assertEqual(self.home_files(), ["RUN.LOG", "ruzuvi.cfg"])
+        self.assertEqual(self.read("RUZUVI/RUN.LOG"), b"")
 
     def test_when_every_archive_is_damaged_the_missing_listing_names_the_last(self):
         for name in ("A.ZIP", "B.ZIP"):
@@ -212,14 +214,14 @@ class ArchiveRunTest(DriveTest):
         self.assertEqual(os.listdir(self.path("QUAR")), ["my damaged;file.zip"])
         self.assertEqual(os.listdir(self.path("UP")), [])
 
-    def test_an_archive_the_scanner_could_not_look_at_is_never_called_clean(self):
+    def test_a_scan_engine_that_cannot_start_stops_the_run_before_any_archive(self):
         self.make_zip("UP/GAMES.ZIP", [("readme.txt", b"clean")])
         result = self.run_zebscan(env={"ZEBSCAN_SIGNATURES": self.path("no-such-database")})
-        self.assertEqual(result.status, 0)
-        self.assertEqual(os.listdir(self.path("QUAR")), ["GAMES.ZIP"])
-        log = self.log_lines()
-        self.assertIn("-->ZEBScan detected a possible virus in GAMES.ZIP", log)
-        self.assertIn("*** An error occured with the above file: 53 ", log)
+        self.assertEqual(result.status, 255)
+        self.assertEqual(os.listdir(self.path("UP")), ["GAMES.ZIP"])
+        self.assertEqual(os.listdir(self.path("QUAR")), [])
+        self.assertIn("the scan engine cannot start", result.stderr)
+        self.assertIn("no-such-database", result.stderr)
 
     def test_the_pause_with_nobody_at_the_keyboard_goes_on(self):
         self.config(pause="Y")

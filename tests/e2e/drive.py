@@ -7,7 +7,9 @@ keeps its drive and prints where it is.
 """
 import os
 import re
+import resource
 import shutil
+import signal
 import subprocess
 import tempfile
 import unittest
@@ -71,13 +73,22 @@ class DriveTest(unittest.TestCase):
             for name, data in entries:
                 z.writestr(name, data)
 
-    def run_zebscan(self, stdin=b"", env=None, cwd=None):
+    def run_zebscan(self, stdin=b"", env=None, cwd=None, file_size_limit=None):
         environment = dict(os.environ)
         environment.pop("COMSPEC", None)
         environment["ZEBSCAN_DRIVE_C"] = self.drive
+        # The bundled test signatures, whatever clamd or database the machine has.
+        environment.setdefault("ZEBSCAN_CLAMD_CONF", "/dev/null")
         environment.update(env or {})
+
+        def limit_file_size():
+            # Writes past the limit fail with EFBIG, as a full disk fails them.
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
+
         done = subprocess.run([ZEBSCAN], input=stdin, capture_output=True,
-                              env=environment, cwd=cwd or self.drive, timeout=120)
+                              env=environment, cwd=cwd or self.drive, timeout=120,
+                              preexec_fn=limit_file_size if file_size_limit is not None else None)
         return Result(done.returncode, done.stdout, done.stderr)
 
     def log_lines(self, name="RUZUVI/RUN.LOG"):

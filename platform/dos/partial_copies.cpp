@@ -1,0 +1,60 @@
+#include "partial_copies.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+#include "dos_error.h"
+#include "path_resolver.h"
+
+namespace dos {
+
+std::size_t removeStalePartialCopiesInHostDirectory(const std::string& hostDir) {
+  const int dir = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0) return 0;
+  std::vector<std::string> candidates;
+  {
+    std::unique_ptr<DIR, int (*)(DIR*)> handle(fdopendir(::dup(dir)), closedir);
+    while (handle) {
+      dirent* entry = readdir(handle.get());
+      if (entry == nullptr) break;
+      if (std::string_view(entry->d_name).starts_with(kPartialCopyPrefix)) {
+        candidates.emplace_back(entry->d_name);
+      }
+    }
+  }
+  std::size_t removed = 0;
+  for (const std::string& name : candidates) {
+    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held, named;
+    // Removed only while this process holds the lock and the name still
+    // names the locked file: a copy that finished meanwhile has renamed it.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+        ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
+        ::unlinkat(dir, name.c_str(), 0) == 0) {
+      ++removed;
+    }
+    ::close(fd);
+  }
+  ::close(dir);
+  return removed;
+}
+
+std::size_t removeStalePartialCopies(std::string_view dosDir) {
+  try {
+    const HostPath host = resolvePath(dosDir);
+    if (!host.exists || !S_ISDIR(host.mode)) return 0;
+    return removeStalePartialCopiesInHostDirectory(host.path);
+  } catch (const DosError&) {
+    return 0;
+  }
+}
+
+}  // namespace dos
