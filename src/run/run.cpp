@@ -88,7 +88,9 @@ void Run::generalTrap(int code) {
 }
 
 dos::File& openedFile(const std::unique_ptr<dos::File>& file) {
-  if (!file || !file->isOpen()) throw RunError(dos::kBadFileNameOrNumber);
+  if (!file || !file->isOpen()) {
+    throw RunError(dos::kBadFileNameOrNumber, "the file is not open, as its opening failed");
+  }
   return *file;
 }
 
