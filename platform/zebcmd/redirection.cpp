@@ -29,9 +29,13 @@ int lockOrClose(int fd, int lock) {
   return fd;
 }
 
+}  // namespace
+
 bool isNull(const Redirection& redirection) {
   return dos::isNullDevice(dos::lastComponent(redirection.target.text));
 }
+
+namespace {
 
 // Opens a regular file without blocking and without following a link,
 // then turns blocking back on: a FIFO, device or socket under the name is
@@ -116,6 +120,19 @@ bool applyRedirections(const CommandLine& line) {
   if (output >= 0) ok = install(output, STDOUT_FILENO) && ok;
   if (!ok) say("File creation error");
   return ok;
+}
+
+void discardUnwrittenOutput(const CommandLine& line) {
+  if (!line.output || isNull(*line.output)) return;
+  const std::string& name = line.output->target.text;
+  try {
+    const dos::HostPath host = dos::resolvePath(name);
+    if (host.exists && S_ISREG(host.mode)) ::unlink(host.path.c_str());
+  } catch (const dos::DosError&) {
+  }
+  const std::string text =
+      "zebcmd: " + name + " could not be written in full (disk full?) and was removed\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 }  // namespace zebcmd

@@ -21,4 +21,13 @@ namespace zebcmd {
 // holds the file locked). Nothing is redirected then.
 bool applyRedirections(const CommandLine& line);
 
+// Whether `redirection` names the null device.
+bool isNull(const Redirection& redirection);
+
+// After a built-in command whose output could not be written in full: the
+// redirection's target file, which holds only part of what it should, is
+// removed, so that no reader takes a cut list for a whole one, and standard
+// error says so.
+void discardUnwrittenOutput(const CommandLine& line);
+
 }  // namespace zebcmd

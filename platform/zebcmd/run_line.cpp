@@ -59,7 +59,10 @@ int runLine(std::string_view text) {
   } catch (const std::bad_alloc&) {
     say("Insufficient memory");
   }
-  if (std::fflush(stdout) != 0 && status == kExitOk) status = kExitFailed;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    discardUnwrittenOutput(line);
+    status = kExitFailed;
+  }
   return status;
 }
 

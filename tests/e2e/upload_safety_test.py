@@ -199,3 +199,39 @@ class EventFileTest(DriveTest):
         self.assertEqual(b["moved_to"], self.path("QUAR", "B.ZIP"))
         self.assertIn("FOUND", b["signatures"])
         self.assertEqual((run["moved"], run["archives_processed"], run["exit_status"]), (1, 2, 0))
+
+
+class FullDiskTest(DriveTest):
+    """The drive on a small tmpfs, filled up (needs root)."""
+
+    def setUp(self):
+        super().setUp()
+        if os.geteuid() != 0:
+            self.skipTest("needs root to mount a small tmpfs as the drive")
+        if os.system(f"mount -t tmpfs -o size=512k tmpfs '{self.drive}' 2>/dev/null") != 0:
+            self.skipTest("cannot mount a tmpfs here")
+        self.addCleanup(os.system, f"umount '{self.drive}' 2>/dev/null")
+        for d in ("RUZUVI", "UP", "QUAR"):
+            os.makedirs(self.path(d))
+        self.config()
+
+    def fill_leaving(self, pages):
+        stat = os.statvfs(self.drive)
+        free = stat.f_bavail * stat.f_frsize
+        with open(self.path("FILLER"), "wb") as f:
+            f.write(b"\0" * max(0, free - pages * stat.f_frsize))
+
+    def test_an_archive_list_that_cannot_be_written_is_reported_and_never_processed(self):
+        for i in range(4):
+            self.make_zip(f"UP/A{i}.ZIP", [("eicar.com", EICAR)])
+        with open(self.path("RUZUVI/RUN.LOG"), "wb") as f:
+            f.write(b"earlier runs\r\n")  # the log has its page already
+        self.fill_leaving(1)  # room for the unsorted list only
+        result = self.run_zebscan()
+        self.assertEqual(result.status, 0, result.stderr)
+        self.assertIn("ruzuvi.lst could not be written in full", result.stderr)
+        log = self.log_lines()
+        self.assertFalse(any(line.endswith(" was found and listed") for line in log), log)
+        self.assertIn("*** An error occured with the above file: 53 ", log)
+        self.assertEqual(sorted(os.listdir(self.path("UP"))), [f"A{i}.ZIP" for i in range(4)])
+        self.assertFalse(os.path.exists(self.path("RUZUVI/TEMPDIR")))
