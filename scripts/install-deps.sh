@@ -4,10 +4,10 @@
 # As root it runs apt-get; otherwise it prints the apt-get line to run.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config clang-format libgtest-dev libgmock-dev libbenchmark-dev
-packages=(zlib1g-dev libclamav-dev nlohmann-json3-dev nettle-dev zip unzip p7zip-full python3 tmux
-          hyperfine dpkg-dev lintian clamav strace clang clamav-testfiles clamav-daemon libbz2-dev
-          liblzma-dev libzstd-dev zstd libzip-dev)
+packages=(cmake ninja-build g++ pkg-config clang clang-format libgtest-dev libgmock-dev
+          libbenchmark-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev libclamav-dev
+          nlohmann-json3-dev nettle-dev zip unzip p7zip-full zstd python3 tmux hyperfine strace
+          clamav clamav-daemon clamav-testfiles dpkg-dev lintian)
 
 missing=()
 for p in "${packages[@]}"; do
