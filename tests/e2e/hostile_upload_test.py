@@ -128,3 +128,24 @@ class HostileKindTest(DriveTest):
         self.assertEqual(sorted(os.listdir(self.path("QUAR"))), ["BIG.ZIP", "LATER.ZIP"])
         self.assertIn("BIG.ZIP", result.stderr)
         self.assertEqual(os.listdir(work), [])  # the next run is not stuck with it
+
+
+class OldAndNewMethodsTest(DriveTest):
+    SAMPLES = "/usr/share/clamav-testfiles"
+
+    def test_real_samples_of_every_era_are_extracted_scanned_and_left(self):
+        names = ["clam.zip", "clam.d64.zip", "clam.bz2.zip", "clam.impl.zip"]
+        if not all(os.path.exists(os.path.join(self.SAMPLES, n)) for n in names):
+            self.skipTest("Debian's clamav-testfiles is not installed")
+        self.config()
+        for name in names:
+            with open(os.path.join(self.SAMPLES, name), "rb") as f:
+                self.write("UP/" + name.upper(), f.read())
+        # The bundled signatures know only the EICAR test file: these are clean.
+        result = self.run_zebscan()
+        self.assertEqual(result.status, 0, result.stderr)
+        self.assertEqual(sorted(os.listdir(self.path("UP"))), sorted(n.upper() for n in names))
+        self.assertEqual(os.listdir(self.path("QUAR")), [])
+        log = self.log_lines()
+        self.assertFalse(any("Errors" in line or "error occured" in line for line in log), log)
+        self.assertEqual(result.stderr, "")
