@@ -79,11 +79,13 @@ int checkSetup() {
   all = report("run log", [&] { checkRunLog(s); }) && all;
   all = report("interpreter, archiver and scanner", [] { checkTools(); }) && all;
   std::unique_ptr<scan::RunEngine> engine;
-  all = report("scan engine", [&] {
-    std::string reason;
-    engine = scan::RunEngine::start(reason);
-    if (!engine) throw RunError(dos::kIllegalFunctionCall, reason);
-  }) && all;
+  all = report("scan engine",
+               [&] {
+                 std::string reason;
+                 engine = scan::RunEngine::start(reason);
+                 if (!engine) throw RunError(dos::kIllegalFunctionCall, reason);
+               }) &&
+        all;
   if (engine) std::printf("   %s\n", engine->description().c_str());
   return all ? 0 : 1;
 }
