@@ -111,6 +111,8 @@ void findDeleteTarget(std::string_view dosPath, DeleteTarget& target) {
       S_ISDIR(target.st.st_mode)) {
     throw DosError(kFileNotFound);
   }
+  // A FIFO, socket or device entry is no file to DOS: never removed, so a
+  // drive mapped onto /dev cannot lose a device node.
   if (!S_ISREG(target.st.st_mode) && !S_ISLNK(target.st.st_mode)) {
     throw DosError(kPathFileAccessError);
   }
@@ -126,19 +128,9 @@ void deleteTarget(const DeleteTarget& target) {
 }  // namespace
 
 void deleteFile(std::string_view dosPath) {
-  HostPath host;
-  try {
-    host = resolvePath(dosPath);
-  } catch (const DosError& e) {
-    if (e.code() == kPathFileAccessError) throw;
-    throw DosError(kFileNotFound);  // a missing directory means no such file
-  }
-  if (!host.exists || host.nullDevice || S_ISDIR(host.mode)) throw DosError(kFileNotFound);
-  // A FIFO, socket or device entry is no file to DOS: never removed, so a
-  // drive mapped onto /dev cannot lose a device node.
-  if (!S_ISREG(host.mode) && !S_ISLNK(host.mode)) throw DosError(kPathFileAccessError);
-  if (S_ISREG(host.mode) && (host.mode & S_IWUSR) == 0) throw DosError(kPathFileAccessError);
-  if (unlink(host.path.c_str()) != 0) throwHostError(errno, HostOp::kDelete, host.path);
+  DeleteTarget target;
+  findDeleteTarget(dosPath, target);
+  deleteTarget(target);
 }
 
 bool deleteFileIfIdentity(std::string_view dosPath, std::string_view identity) {
