@@ -2,17 +2,19 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include "dos_error.h"
+#include "stop_signals.h"
 
 extern char** environ;
 
@@ -83,6 +85,66 @@ void drainPipes(int outFd, const OutputSink& outSink, int errFd, const OutputSin
   }
 }
 
+// What a child needs between its start and its exec: prepared by the
+// parent, since the child may only make async-signal-safe calls.
+struct ChildStart {
+  const char* program = nullptr;
+  char** argv = nullptr;
+  char** envp = nullptr;
+  int out = -1;  // becomes standard output
+  int err = -1;  // becomes standard error, unless -1
+  bool discardErrors = false;
+  volatile int error = 0;  // set by a child that could not exec
+};
+
+// In the child: makes `fd` (opened close-on-exec) descriptor `target` for
+// the program to come. A descriptor that already is `target` keeps it by
+// losing its close-on-exec flag.
+bool placeDescriptor(int fd, int target) {
+  if (fd < 0) return false;
+  if (fd == target) return ::fcntl(fd, F_SETFD, 0) == 0;
+  return ::dup2(fd, target) >= 0;
+}
+
+// Starts the child with vfork and execve. The child borrows this process's
+// memory until its exec, so every signal is blocked around the start and
+// the child gives back the default action only to the signals this system
+// catches before it unblocks them: the rest of glibc's posix_spawn work (a
+// disposition query for each of the 64 signals, at every one of the twenty
+// or so starts per archive) buys nothing here. Returns the pid, or -1 with
+// `start.error` set.
+pid_t startChild(ChildStart& start) {
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
+  const pid_t pid = vfork();
+  if (pid == 0) {
+    for (int signal : caughtStopSignals()) std::signal(signal, SIG_DFL);
+    bool ready = placeDescriptor(::open("/dev/null", O_RDONLY | O_CLOEXEC), STDIN_FILENO) &&
+                 placeDescriptor(start.out, STDOUT_FILENO);
+    if (ready && start.discardErrors) {
+      ready = placeDescriptor(::open("/dev/null", O_WRONLY | O_CLOEXEC), STDERR_FILENO);
+    } else if (ready && start.err >= 0) {
+      ready = placeDescriptor(start.err, STDERR_FILENO);
+    }
+    if (ready) {
+      sigprocmask(SIG_SETMASK, &before, nullptr);
+      ::execve(start.program, start.argv, start.envp);
+    }
+    start.error = errno;
+    _exit(127);
+  }
+  if (pid < 0) start.error = errno;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (pid > 0 && start.error != 0) {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return -1;
+  }
+  return pid;
+}
+
 }  // namespace
 
 int runProgram(const std::string& program, const std::vector<std::string>& args,
@@ -98,29 +160,24 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
     throwHostError(err, HostOp::kSpawn);
   }
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-  if (options.errors == ChildErrors::kDiscard) {
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  } else if (capture) {
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
-  }
-
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<std::string> env = childEnvironment(extraPath, options.extraEnvironment);
   std::vector<char*> argvPointers = pointers(argv);
   std::vector<char*> envPointers = pointers(env);
 
-  pid_t pid = 0;
-  int err = posix_spawn(&pid, program.c_str(), &actions, nullptr, argvPointers.data(),
-                        envPointers.data());
-  posix_spawn_file_actions_destroy(&actions);
+  ChildStart start;
+  start.program = program.c_str();
+  start.argv = argvPointers.data();
+  start.envp = envPointers.data();
+  start.out = outPipe[1];
+  start.err = capture ? errPipe[1] : -1;
+  start.discardErrors = options.errors == ChildErrors::kDiscard;
+  const pid_t pid = startChild(start);
+  const int err = start.error;
   ::close(outPipe[1]);
   if (capture) ::close(errPipe[1]);
-  if (err != 0) {
+  if (pid < 0) {
     ::close(outPipe[0]);
     if (capture) ::close(errPipe[0]);
     throwHostError(err, HostOp::kSpawn, program);

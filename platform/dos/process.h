@@ -31,7 +31,7 @@ struct ChildOptions {
 // `extraPath` put in front of PATH when not empty, standard input empty
 // (/dev/null), standard output captured into `sink`, and waits for it to
 // end. Returns its exit status. Raises 7 when it cannot be started for lack
-// of memory, 5 for any other reason. Uses posix_spawn, never a plain fork.
+// of memory, 5 for any other reason. Uses vfork, never a plain fork.
 int runProgram(const std::string& program, const std::vector<std::string>& args,
                const std::string& extraPath, const OutputSink& sink,
                const ChildOptions& options = {});

@@ -2,7 +2,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <initializer_list>
 
 namespace dos {
 namespace {
@@ -20,7 +19,7 @@ void catchStopSignals() {
   action.sa_handler = noteStop;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+  for (int signal : caughtStopSignals()) sigaction(signal, &action, nullptr);
 }
 
 int pendingStopSignal() { return pending; }

@@ -4,7 +4,14 @@
 // file is left half written and the work directory is emptied.
 #pragma once
 
+#include <array>
+#include <csignal>
+
 namespace dos {
+
+// The signals caught, and so the ones a child must get back at their
+// default action before it starts its program.
+constexpr std::array<int, 3> caughtStopSignals() { return {SIGTERM, SIGINT, SIGHUP}; }
 
 // Catches the three stop signals from now on (without SA_RESTART, so that a
 // wait for the keyboard returns). Children start with the default action
