@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+
+#include "run/screen.h"
+#include "scan/scan_test_drive.h"
+
 namespace zebscan {
 namespace {
 
@@ -22,6 +28,73 @@ TEST(ArchiverMarkerTest, OnlyTheFiftyTwoMarkersInTheirExactFormCount) {
       {"PKUNZIP:  (E01) two blanks", false},
   };
   for (const Case& c : cases) EXPECT_EQ(holdsArchiverMarker(c.output), c.damaged) << c.output;
+}
+
+// The whole test, with an archiver whose output is prepared.
+class TestArchiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = testing::freshHome();
+    if (!testing::interpreterBuilt()) GTEST_SKIP() << "zebcmd is not built";
+    console_.emplace();
+    stage_.emplace();
+    stage_->state().targetDir = "\\TARGET";
+    stage_->state().archiveName = "A.ZIP";
+  }
+
+  std::string home_;
+  std::optional<testing::TestConsole> console_;
+  std::optional<testing::StageRun> stage_;
+};
+
+// `head` and `tail` with blanks between them, `size` bytes in all.
+std::string output(const std::string& head, std::size_t size, const std::string& tail) {
+  return head + std::string(size - head.size() - tail.size(), ' ') + tail;
+}
+
+TEST_F(TestArchiveTest, AnOutputOfMoreThan32767BytesOverflowsAndShowsNothing) {
+  const std::string marker = "PKUNZIP: (W01) Warning! A.TXT failed CRC check\r\n";
+  const std::string closing = "\r\nProblems found: A.ZIP\r\n";
+  const std::string sound = "\r\nNo problems found: A.ZIP\r\n";
+  const struct {
+    std::string bytes;
+    Verdict verdict;
+    const char* problems;
+    std::string log;
+  } cases[] = {
+      {"Testing: A.TXT  OK" + sound, Verdict::kIntact, "", ""},
+      {output("", 32767, sound), Verdict::kIntact, "", ""},
+      {output(marker, 32767, closing), Verdict::kDamaged,
+       "PKUNZIP: (W01) Warning! A.TXT failed CRC check", ""},
+      // Too long to hold: nothing of it is looked at, and an untested
+      // archive is no sound one.
+      {output(marker, 32768, closing), Verdict::kDamaged, "", testing::trapLine(6)},
+      {output("", 32768, sound), Verdict::kDamaged, "", testing::trapLine(6)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes.size());
+    testing::FakeCommands archiver;
+    archiver.replace("pkunzip -t ", archiver.writes("crcchk.lst", c.bytes));
+    stage_->run().evidence = {};
+    EXPECT_EQ(testArchive(stage_->run()), c.verdict);
+    EXPECT_EQ(stage_->run().evidence.testProblems, c.problems);
+    EXPECT_EQ(stage_->log(), c.log);
+    std::filesystem::remove(home_ + "/run.log");
+    stage_->run().runLog = dos::File::open("\\RUZUVI\\run.log", dos::OpenMode::kOutput);
+  }
+}
+
+TEST_F(TestArchiveTest, AnArchiverThatWritesNothingLeavesAnEmptyOutputAndNoSoundArchive) {
+  testing::FakeCommands archiver;
+  archiver.replace("pkunzip -t ", ":");
+  moveTo(layout::kMessageLine);
+  EXPECT_EQ(testArchive(stage_->run()), Verdict::kDamaged);
+  EXPECT_FALSE(stage_->run().evidence.testCompleted);
+  EXPECT_EQ(console_->row(10), "ZEBScan is checking A.ZIP for ZIP errors..");
+  EXPECT_EQ(archiver.commands(),
+            std::vector<std::string>{"pkunzip -t \\TARGET\\A.ZIP > crcchk.lst"});
+  EXPECT_EQ(testing::readHostFile(home_ + "/crcchk.lst"), "");  // made by the opening
+  EXPECT_EQ(stage_->log(), "");
 }
 
 }  // namespace

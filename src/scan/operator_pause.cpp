@@ -16,21 +16,28 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isOctalDigit(char c) { return c >= '0' && c <= '7'; }
 bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
+int digitValue(char c) { return isDigit(c) ? c - '0' : dos::asciiUpper(c) - 'A' + 10; }
+
 // Whether `text` is "&H" and hexadecimal digits, or "&O" or "&" and octal
-// digits.
-bool isRadixNumber(std::string_view text) {
+// digits. On success `value` is its value, of any size, so that one beyond
+// single precision overflows as a decimal number does.
+bool isRadixNumber(std::string_view text, double& value) {
   if (text.empty() || text[0] != '&') return false;
   text.remove_prefix(1);
   bool (*digit)(char) = isOctalDigit;
+  double base = 8;
   if (!text.empty() && dos::asciiUpper(text[0]) == 'H') {
     digit = isHexDigit;
+    base = 16;
     text.remove_prefix(1);
   } else if (!text.empty() && dos::asciiUpper(text[0]) == 'O') {
     text.remove_prefix(1);
   }
   if (text.empty()) return false;
+  value = 0;
   for (char c : text) {
     if (!digit(c)) return false;
+    value = value * base + digitValue(c);
   }
   return true;
 }
@@ -73,9 +80,9 @@ bool isDecimalNumber(std::string_view text, double& value) {
 PauseEntry judgePauseEntry(std::string_view entry) {
   while (!entry.empty() && isBlank(entry.front())) entry.remove_prefix(1);
   while (!entry.empty() && isBlank(entry.back())) entry.remove_suffix(1);
-  if (entry.empty() || isRadixNumber(entry)) return PauseEntry::kAccepted;
+  if (entry.empty()) return PauseEntry::kAccepted;
   double value = 0;
-  if (!isDecimalNumber(entry, value)) return PauseEntry::kRejected;
+  if (!isRadixNumber(entry, value) && !isDecimalNumber(entry, value)) return PauseEntry::kRejected;
   return std::fabs(value) > FLT_MAX ? PauseEntry::kOverflow : PauseEntry::kAccepted;
 }
 

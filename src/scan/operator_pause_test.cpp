@@ -34,6 +34,30 @@ TEST(PauseEntryTest, EmptyBlankOrOneNumberIsAccepted) {
   }
 }
 
+TEST(PauseEntryTest, AHexadecimalOrOctalNumberBeyondSinglePrecisionOverflows) {
+  const std::string zeros32(32, '0');
+  const struct {
+    std::string entry;
+    PauseEntry judged;
+  } cases[] = {
+      {"&H" + std::string(40, 'F'), PauseEntry::kOverflow},
+      {"&h" + std::string(40, 'f'), PauseEntry::kOverflow},
+      {"&HFFFFFF" + std::string(26, '0'), PauseEntry::kAccepted},  // the largest single
+      {"&H1" + zeros32, PauseEntry::kOverflow},                    // 2^128
+      {"&H" + std::string(100, '0') + "1", PauseEntry::kAccepted},
+      {"&HFFFFFFFFFFFFFFFF", PauseEntry::kAccepted},
+      {"&O4" + std::string(42, '0'), PauseEntry::kOverflow},  // 2^128
+      {"&O1" + std::string(42, '0'), PauseEntry::kAccepted},  // 2^126
+      {"&4" + std::string(42, '0'), PauseEntry::kOverflow},
+      {"&O" + std::string(50, '7'), PauseEntry::kOverflow},
+      {" &H" + std::string(40, 'F') + " ", PauseEntry::kOverflow},
+      {"&H" + std::string(40, 'F') + "G", PauseEntry::kRejected},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(judgePauseEntry(c.entry), c.judged) << '"' << c.entry << '"';
+  }
+}
+
 TEST(OperatorPauseTest, RejectedEntriesAreAskedForAgain) {
   testing::TestConsole console("no\n1E39\n\n");
   moveTo(13, 1);

@@ -153,6 +153,42 @@ std::vector<std::string> FakeScanner::commands() const {
   return lines;
 }
 
+FakeCommands::FakeCommands() : dir_(kDriveRoot + "/fake-commands") {
+  fs::remove_all(dir_);
+  fs::create_directory(dir_);
+  writeScript();
+  setenv("COMSPEC", (dir_ + "/interpreter").c_str(), 1);
+}
+
+void FakeCommands::replace(const std::string& prefix, const std::string& shell) {
+  rules_ += "  '" + prefix + "'*) " + shell + " ;;\n";
+  writeScript();
+}
+
+void FakeCommands::writeScript() const {
+  writeHostFile(dir_ + "/interpreter", "#!/bin/sh\nprintf '%s\\n' \"$2\" >> '" + dir_ +
+                                           "/commands'\ncase \"$2\" in\n" + rules_ +
+                                           "  *) exec '" ZEBSCAN_TOOL_DIR
+                                           "/zebcmd' \"$@\" ;;\n"
+                                           "esac\n");
+  fs::permissions(dir_ + "/interpreter", fs::perms::owner_all);
+}
+
+FakeCommands::~FakeCommands() { setenv("COMSPEC", ZEBSCAN_TOOL_DIR "/zebcmd", 1); }
+
+std::string FakeCommands::writes(const std::string& name, const std::string& bytes) {
+  const std::string source = dir_ + "/output" + std::to_string(++files_);
+  writeHostFile(source, bytes);
+  return "cp '" + source + "' '" + name + "'";
+}
+
+std::vector<std::string> FakeCommands::commands() const {
+  std::vector<std::string> lines;
+  std::ifstream in(dir_ + "/commands");
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 StageRun::StageRun() {
   run_.putTrap(Trap::kGeneral);
   run_.runLog = dos::File::open("\\RUZUVI\\run.log", dos::OpenMode::kOutput);

@@ -77,6 +77,34 @@ class FakeScanner {
   std::string dir_;
 };
 
+// The command interpreter with some commands replaced, for the life of the
+// object: a line beginning with the prefix of a rule runs the rule's shell
+// commands instead, in the current directory; every other line goes to the
+// built interpreter. Each line is recorded.
+class FakeCommands {
+ public:
+  FakeCommands();
+  ~FakeCommands();
+  FakeCommands(const FakeCommands&) = delete;
+  FakeCommands& operator=(const FakeCommands&) = delete;
+
+  // Lines beginning with `prefix` (which holds no single quote) run
+  // `shell`; an earlier rule for the same lines comes first.
+  void replace(const std::string& prefix, const std::string& shell);
+  // A shell command that copies `bytes` (kept in a file of the object's)
+  // into `name` in the current directory.
+  std::string writes(const std::string& name, const std::string& bytes);
+  // The command lines run so far, in order.
+  std::vector<std::string> commands() const;
+
+ private:
+  void writeScript() const;
+
+  std::string dir_;
+  std::string rules_;
+  int files_ = 0;
+};
+
 // A run as the per-archive loop has it: the general error trap in force,
 // the run log open as "run.log" in the home directory.
 class StageRun {

@@ -32,6 +32,30 @@ TEST(RunChildCommandTest, ALineOverTheLimitIsNotStarted) {
   }
 }
 
+TEST(RunChildCommandTest, TheLimitCountsTheWholeLine) {
+  console::Console console(nullptr, nullptr, console::Drawing::kFinalDump);
+  useScreen(&console);
+  setenv("COMSPEC", "/bin/echo", 1);  // a started line shows as "/C LINE"
+  const struct {
+    std::size_t length;
+    bool started;
+  } cases[] = {{123, true}, {124, true}, {125, false}};
+  for (const auto& c : cases) {
+    console.clearScreen();
+    int code = 0;
+    try {
+      runChildCommand(std::string(c.length, 'x'));
+    } catch (const RunError& e) {
+      code = e.code();
+    }
+    EXPECT_EQ(code, c.started ? 0 : dos::kIllegalFunctionCall) << c.length;
+    EXPECT_EQ(console.rowText(1).substr(0, 4), c.started ? "/C x" : std::string(4, ' '))
+        << c.length;
+  }
+  unsetenv("COMSPEC");
+  useScreen(nullptr);
+}
+
 TEST(RunChildCommandTest, OutputGoesToTheScreenAtTheCursor) {
   console::Console console(nullptr, nullptr, console::Drawing::kFinalDump);
   useScreen(&console);

@@ -1,0 +1,136 @@
+#include "integrity/quarantine.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "scan/scan_test_drive.h"
+
+namespace zebscan {
+namespace {
+
+using testing::hostExists;
+using testing::readHostFile;
+using testing::trapLine;
+using testing::writeHostFile;
+
+class QuarantineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = testing::freshHome();
+    if (!testing::interpreterBuilt()) GTEST_SKIP() << "zebcmd is not built";
+    std::filesystem::create_directory(target_);
+    std::filesystem::create_directory(bad_);
+    writeHostFile(target_ + "/A.ZIP", "damaged bytes");
+    console_.emplace();
+    stage_.emplace();
+    RunState& s = stage_->state();
+    s.targetDir = "\\TARGET";
+    s.quarantineDir = "\\BAD";
+    s.archiveName = "A.ZIP";
+    s.movedCount = 1;
+    stage_->run().evidence.testProblems = "PKUNZIP: (E01) bad";
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(target_);
+    std::filesystem::remove_all(bad_);
+  }
+
+  const std::string target_ = testing::driveRoot() + "/TARGET";
+  const std::string bad_ = testing::driveRoot() + "/BAD";
+  std::string home_;
+  std::optional<testing::TestConsole> console_;
+  std::optional<testing::StageRun> stage_;
+};
+
+TEST_F(QuarantineTest, ADamagedArchiveIsLoggedShownCopiedDeletedAndCounted) {
+  testing::FakeCommands interpreter;  // records the lines, runs them all
+  handleDamagedArchive(stage_->run());
+  EXPECT_EQ(stage_->log(),
+            "-> ZEBScan detected that A.ZIP had Errors\r\n"
+            "--> A.ZIP was moved to \\BAD\r\n");
+  EXPECT_EQ(console_->row(11), "-> ZEBScan detected that A.ZIP has Errors !");
+  EXPECT_EQ(console_->row(12), "--> ZEBScan is moving A.ZIP to \\BAD");
+  EXPECT_EQ(console_->row(3).substr(72), " 2");
+  EXPECT_EQ(console_->console().row(), 10);
+  EXPECT_EQ(interpreter.commands(),
+            (std::vector<std::string>{"copy \\TARGET\\A.ZIP,\\BAD", "del \\TARGET\\A.ZIP"}));
+  EXPECT_EQ(stage_->state().movedCount, 2);
+  EXPECT_EQ(readHostFile(bad_ + "/A.ZIP"), "damaged bytes");
+  EXPECT_FALSE(hostExists(target_ + "/A.ZIP"));
+  EXPECT_EQ(stage_->run().evidence.verdict, "damaged");
+  EXPECT_EQ(stage_->run().evidence.reason, "damaged: PKUNZIP: (E01) bad");
+  EXPECT_EQ(stage_->run().evidence.movedTo, bad_ + "/A.ZIP");
+}
+
+TEST_F(QuarantineTest, AnEarlierDifferentArchiveOfTheNameIsKeptAside) {
+  writeHostFile(bad_ + "/A.ZIP", "an earlier upload");
+  quarantineArchive(stage_->run(), " ,", "possibly infected");
+  EXPECT_EQ(readHostFile(bad_ + "/A.ZIP"), "damaged bytes");
+  EXPECT_EQ(readHostFile(bad_ + "/A.ZIP.1"), "an earlier upload");
+  EXPECT_FALSE(hostExists(target_ + "/A.ZIP"));
+  // The same bytes once more are not kept twice.
+  writeHostFile(target_ + "/A.ZIP", "damaged bytes");
+  quarantineArchive(stage_->run(), " ,", "possibly infected");
+  EXPECT_FALSE(hostExists(bad_ + "/A.ZIP.2"));
+  EXPECT_FALSE(hostExists(target_ + "/A.ZIP"));
+  EXPECT_EQ(stage_->state().movedCount, 3);
+  EXPECT_EQ(stage_->log(), "");
+}
+
+TEST_F(QuarantineTest, AnArchiveWhoseCopyDidNotArriveStays) {
+  const struct {
+    const char* why;
+    const char* copy;  // the copy's stand-in; nullptr: the real copy
+  } cases[] = {
+      {"no copy", ":"},
+      {"another file arrived", "echo other > ../BAD/A.ZIP"},
+      {"a cut copy", "head -c 7 ../TARGET/A.ZIP > ../BAD/A.ZIP"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::filesystem::remove(bad_ + "/A.ZIP");
+    testing::FakeCommands interpreter;
+    interpreter.replace("copy ", c.copy);
+    quarantineArchive(stage_->run(), ",", "damaged");
+    EXPECT_EQ(readHostFile(target_ + "/A.ZIP"), "damaged bytes");
+    EXPECT_EQ(interpreter.commands(), std::vector<std::string>{"copy \\TARGET\\A.ZIP,\\BAD"});
+    EXPECT_EQ(stage_->log(), trapLine(53));
+    std::filesystem::remove(home_ + "/run.log");
+    stage_->run().runLog = dos::File::open("\\RUZUVI\\run.log", dos::OpenMode::kOutput);
+  }
+  // The count and the panel do not depend on the copy.
+  EXPECT_EQ(stage_->state().movedCount, 4);
+  EXPECT_EQ(stage_->run().evidence.movedTo, "");
+}
+
+TEST_F(QuarantineTest, ADeleteThatLeavesTheArchiveIsAnAccessError) {
+  testing::FakeCommands interpreter;
+  interpreter.replace("del ", ":");
+  quarantineArchive(stage_->run(), ",", "damaged");
+  EXPECT_EQ(stage_->log(), trapLine(75));
+  EXPECT_EQ(readHostFile(bad_ + "/A.ZIP"), "damaged bytes");
+  EXPECT_TRUE(hostExists(target_ + "/A.ZIP"));
+  EXPECT_EQ(stage_->state().movedCount, 2);
+}
+
+TEST_F(QuarantineTest, AReadOnlyArchiveIsDeletedAfterItsCopy) {
+  std::filesystem::permissions(target_ + "/A.ZIP", std::filesystem::perms::owner_read);
+  quarantineArchive(stage_->run(), ",", "damaged");
+  EXPECT_EQ(stage_->log(), "");
+  EXPECT_FALSE(hostExists(target_ + "/A.ZIP"));
+  EXPECT_EQ(readHostFile(bad_ + "/A.ZIP"), "damaged bytes");
+}
+
+TEST_F(QuarantineTest, AMissingArchiveIsNotCopiedButStillCounted) {
+  std::filesystem::remove(target_ + "/A.ZIP");
+  testing::FakeCommands interpreter;
+  quarantineArchive(stage_->run(), ",", "damaged");
+  EXPECT_EQ(stage_->log(), trapLine(53) + trapLine(52));
+  EXPECT_TRUE(interpreter.commands().empty());
+  EXPECT_EQ(stage_->state().movedCount, 2);
+}
+
+}  // namespace
+}  // namespace zebscan

@@ -1,0 +1,86 @@
+#include "inventory/usage_snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "scan/scan_test_drive.h"
+
+namespace zebscan {
+namespace {
+
+using testing::trapLine;
+
+class UsageSnapshotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = testing::freshHome();
+    if (!testing::interpreterBuilt()) GTEST_SKIP() << "zebcmd is not built";
+    console_.emplace();
+    stage_.emplace();
+    stage_->state().targetDir = "\\TARGET";
+  }
+  void TearDown() override { std::filesystem::remove_all(testing::driveRoot() + "/TARGET"); }
+
+  std::string home_;
+  std::optional<testing::TestConsole> console_;
+  std::optional<testing::StageRun> stage_;
+};
+
+TEST_F(UsageSnapshotTest, TheMarkerLineAndTheOneAfterItWithoutTheirEndBlanks) {
+  const struct {
+    const char* listing;
+    const char* usage;
+    std::string log;
+  } cases[] = {
+      {"Directory of C:\\TARGET\r\n\r\n   Total files listed:  \r\n  2 file(s)   1,234 bytes  \r\n"
+       "Total files listed:\r\n  9 file(s)\r\n",
+       "Total files listed:2 file(s)   1,234 bytes", ""},
+      // The search stops at the first marker: the rest is never read.
+      {"Total files listed:\r\nfirst\r\nTotal files listed:\r\nsecond\r\n",
+       "Total files listed:first", ""},
+      {"Total files listed:\r\nTotal files listed: again\r\nlast\r\n",
+       "Total files listed:Total files listed: again", ""},
+      // As the last line, the marker line is taken twice.
+      {"x\r\nTotal files listed:\r\n", "Total files listed:Total files listed:", trapLine(62)},
+      {"\ttab Total files listed: \t\r\n\t2 \r\n", "\ttab Total files listed: \t\t2", ""},
+      {"total files listed:\r\n1\r\n", "", ""},
+      {"Total files\x1alisted:\r\n1\r\n", "", ""},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.listing);
+    testing::FakeCommands interpreter;
+    interpreter.replace("dir/s ", interpreter.writes("zeb.1", c.listing));
+    EXPECT_EQ(takeUsageSnapshot(stage_->run()), c.usage);
+    EXPECT_EQ(stage_->log(), c.log);
+    EXPECT_EQ(interpreter.commands(),
+              (std::vector<std::string>{"dir/s \\TARGET\\*.zip > zeb.1", "del zeb.1"}));
+    EXPECT_FALSE(testing::hostExists(home_ + "/zeb.1"));
+    std::filesystem::remove(home_ + "/run.log");
+    stage_->run().runLog = dos::File::open("\\RUZUVI\\run.log", dos::OpenMode::kOutput);
+  }
+}
+
+TEST_F(UsageSnapshotTest, NoListingGivesAnEmptyText) {
+  testing::FakeCommands interpreter;
+  interpreter.replace("dir/s ", ":");
+  EXPECT_EQ(takeUsageSnapshot(stage_->run()), "");
+  // The failed open, then the end test on the file that is not open.
+  EXPECT_EQ(stage_->log(), trapLine(53) + trapLine(52));
+}
+
+TEST_F(UsageSnapshotTest, TheInterpretersListingCountsTheArchivesBelowTheTarget) {
+  const std::string target = testing::driveRoot() + "/TARGET";
+  std::filesystem::create_directories(target + "/SUB");
+  testing::writeHostFile(target + "/A.ZIP", "12345");
+  testing::writeHostFile(target + "/B.TXT", "not counted");
+  testing::writeHostFile(target + "/SUB/C.ZIP", "123");
+  EXPECT_EQ(takeUsageSnapshot(stage_->run()), "Total files listed:2 file(s)              8 bytes");
+  EXPECT_EQ(stage_->log(), "");
+  EXPECT_FALSE(testing::hostExists(home_ + "/zeb.1"));
+}
+
+}  // namespace
+}  // namespace zebscan

@@ -1,0 +1,104 @@
+#include "report/event_record.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "scan/scan_test_drive.h"
+
+namespace zebscan {
+namespace {
+
+using nlohmann::json;
+
+std::vector<json> eventLines(const std::string& path) {
+  std::vector<json> lines;
+  std::istringstream in(testing::readHostFile(path));
+  for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+  return lines;
+}
+
+class EventRecordTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = testing::freshHome();
+    events_ = home_ + "/events.jsonl";
+    setenv("ZEBSCAN_EVENTS", events_.c_str(), 1);
+    std::filesystem::create_directory(testing::driveRoot() + "/TARGET");
+    testing::writeHostFile(testing::driveRoot() + "/TARGET/A.ZIP", "abc");
+    state().targetDir = "\\TARGET";
+    state().archiveName = "A.ZIP";
+  }
+  void TearDown() override {
+    unsetenv("ZEBSCAN_EVENTS");
+    std::filesystem::remove_all(testing::driveRoot() + "/TARGET");
+  }
+  RunState& state() { return run_.state; }
+
+  std::string home_, events_;
+  zebscan::Run run_;
+};
+
+TEST_F(EventRecordTest, OneLinePerArchiveAndOneForTheRun) {
+  EventRecord record = EventRecord::fromEnvironment();
+  ASSERT_TRUE(record.active());
+  record.noteArchive(run_);
+  record.writeArchive(run_);  // no verdict: clean
+  state().archiveName = "\x82T\x82.ZIP";
+  run_.evidence.verdict = "damaged";
+  run_.evidence.reason = "damaged: PKUNZIP: (E01) bad";
+  run_.evidence.movedTo = "/srv/BAD/x.zip";
+  record.noteArchive(run_);  // no such archive: no size, no digest
+  record.writeArchive(run_);
+  state().totalArchives = 2;
+  state().movedCount = 1;
+  record.writeRun(run_, 0);
+
+  const std::vector<json> lines = eventLines(events_);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0]["event"], "archive");
+  EXPECT_EQ(lines[0]["archive"], "A.ZIP");
+  EXPECT_EQ(lines[0]["dos_path"], "\\TARGET\\A.ZIP");
+  EXPECT_EQ(lines[0]["host_path"], testing::driveRoot() + "/TARGET/A.ZIP");
+  EXPECT_EQ(lines[0]["size"], 3);
+  EXPECT_EQ(lines[0]["sha256"], "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(lines[0]["verdict"], "clean");
+  EXPECT_EQ(lines[1]["archive"], "\xC2\x82T\xC2\x82.ZIP");  // code page bytes as code points
+  EXPECT_EQ(lines[1]["size"], -1);
+  EXPECT_EQ(lines[1]["sha256"], "");
+  EXPECT_EQ(lines[1]["verdict"], "damaged");
+  EXPECT_EQ(lines[1]["reason"], "damaged: PKUNZIP: (E01) bad");
+  EXPECT_EQ(lines[1]["moved_to"], "/srv/BAD/x.zip");
+  EXPECT_EQ(lines[2]["event"], "run");
+  EXPECT_EQ(lines[2]["target"], "\\TARGET");
+  EXPECT_EQ(lines[2]["archives_listed"], 2);
+  EXPECT_EQ(lines[2]["archives_processed"], 2);
+  EXPECT_EQ(lines[2]["moved"], 1);
+  EXPECT_EQ(lines[2]["exit_status"], 0);
+}
+
+TEST_F(EventRecordTest, AFileThatCannotBeWrittenIsToldOnceAndTheRunGoesOn) {
+  std::filesystem::create_directory(events_);
+  EventRecord record = EventRecord::fromEnvironment();
+  ::testing::internal::CaptureStderr();
+  record.writeArchive(run_);
+  record.writeRun(run_, 255);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "zebscan: the events file " + events_ + " (ZEBSCAN_EVENTS) cannot be written\n");
+}
+
+TEST_F(EventRecordTest, WithoutTheVariableNothingIsWritten) {
+  unsetenv("ZEBSCAN_EVENTS");
+  EventRecord record = EventRecord::fromEnvironment();
+  EXPECT_FALSE(record.active());
+  record.noteArchive(run_);
+  record.writeArchive(run_);
+  record.writeRun(run_, 0);
+  EXPECT_FALSE(testing::hostExists(events_));
+}
+
+}  // namespace
+}  // namespace zebscan

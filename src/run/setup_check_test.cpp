@@ -1,0 +1,71 @@
+#include "run/setup_check.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "run/reading_test_support.h"
+#include "scan/scan_test_drive.h"
+
+namespace zebscan {
+namespace {
+
+// "\" + `first` letters "A" + "\" + letters "B" up to `length` characters
+// in all, every component short enough to keep its own name.
+std::string longPath(std::size_t length, std::size_t first = 26) {
+  return "\\" + std::string(first, 'A') + "\\" + std::string(length - first - 2, 'B');
+}
+
+TEST(SetupCheckTest, TheGuardsRefuseAConfigurationThatCannotWork) {
+  const std::string home = testing::freshHome();
+  const std::string root = testing::driveRoot();
+  // The longest line is "pkunzip -vr TARGET\NAME > filelist.zeb" with a
+  // 40-character name, 68 characters and the target directory, unless the
+  // quarantine directory makes the copy line longer: 48, the target and
+  // the quarantine directory.
+  for (std::size_t length : {55, 56, 57}) {
+    std::string host = longPath(length);
+    std::replace(host.begin(), host.end(), '\\', '/');
+    std::filesystem::create_directories(root + host);
+  }
+  std::filesystem::create_directories(root + "/T/TEMP");
+  std::filesystem::create_directories(home + "/TEMPDIR");
+  const struct {
+    std::string target;
+    std::string quarantine;
+    int code;  // 0: accepted
+  } cases[] = {
+      {longPath(55), "\\Q", 0},
+      {longPath(56), "\\Q", 0},
+      {longPath(57), "\\Q", dos::kIllegalFunctionCall},
+      {"\\T", longPath(73, 36), 0},
+      {"\\T", longPath(74, 36), 0},
+      {"\\T", longPath(75, 36), dos::kIllegalFunctionCall},
+      {"\\T", "\\T", dos::kPathFileAccessError},
+      {"\\t", "\\T", dos::kPathFileAccessError},
+      {"\\T", "\\T\\TEMP", 0},
+      {"\\NONE", "\\Q", dos::kPathNotFound},
+      {"\xEF\xBB\xBF\\T", "\\Q", dos::kPathNotFound},
+      {"\\RUZUVI\\TEMPDIR", "\\Q", dos::kPathFileAccessError},
+      {"\\T", "\\RUZUVI\\TEMPDIR\\Q", dos::kPathFileAccessError},
+  };
+  for (const auto& c : cases) {
+    RunState state;
+    state.targetDir = c.target;
+    state.quarantineDir = c.quarantine;
+    state.logPath = "RUN.LOG";
+    EXPECT_EQ(testing::codeRaised([&] { checkConfiguration(state); }), c.code)
+        << testing::escaped(c.target) << ", " << c.quarantine;
+  }
+  RunState inWork;
+  inWork.targetDir = "\\T";
+  inWork.quarantineDir = "\\Q";
+  inWork.logPath = "TEMPDIR\\RUN.LOG";
+  EXPECT_EQ(testing::codeRaised([&] { checkConfiguration(inWork); }), dos::kPathFileAccessError);
+  std::filesystem::remove_all(root + "/T");
+  std::filesystem::remove_all(root + "/" + std::string(26, 'A'));
+}
+
+}  // namespace
+}  // namespace zebscan
