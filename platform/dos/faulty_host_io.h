@@ -2,7 +2,7 @@
 // host call of the file services to the host except the kind it was told
 // to fail, which goes through `passes` times and then fails with `err`
 // until healed. While passing, that kind moves at most `chunk` bytes a call
-// (0: as many as asked), so a fault can come after a part of the data.
+// (0: as many as asked), so a fault can come after some of the data.
 #pragma once
 
 #include <cerrno>

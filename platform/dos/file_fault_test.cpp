@@ -98,7 +98,7 @@ TEST_F(FileFaultTest, AFaultAfterTheFirstBufferIsNoShorterFile) {
   EXPECT_LT(read, bytes.size());
 }
 
-TEST_F(FileFaultTest, AByteReadThatFailsRaisesEvenAfterAPart) {
+TEST_F(FileFaultTest, AByteReadThatFailsRaisesEvenAfterSomeBytes) {
   writeHostFile(dir_ + "/bytes.zip", "0123456789");
   struct Case {
     int passes;
