@@ -88,6 +88,8 @@ std::string_view operationName(HostOp op) {
   switch (op) {
     case HostOp::kOpen:
       return "cannot open";
+    case HostOp::kRead:
+      return "cannot read";
     case HostOp::kWrite:
       return "cannot write";
     case HostOp::kDelete:

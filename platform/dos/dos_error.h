@@ -46,7 +46,7 @@ std::string errorMessage(int code);
 
 // What the failing host call was doing, since the same errno means
 // different DOS codes for different operations.
-enum class HostOp { kOpen, kWrite, kDelete, kMakeDir, kChangeDir, kRemoveDir, kSpawn };
+enum class HostOp { kOpen, kRead, kWrite, kDelete, kMakeDir, kChangeDir, kRemoveDir, kSpawn };
 
 // Translates a host errno into the DOS code for `op`.
 int dosErrorFromErrno(int err, HostOp op);

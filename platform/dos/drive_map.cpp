@@ -56,9 +56,22 @@ DriveMap DriveMap::fromEnvironment() {
   return map;
 }
 
+namespace {
+
+const DriveMap* testMap = nullptr;
+
+}  // namespace
+
 const DriveMap& DriveMap::instance() {
+  if (testMap != nullptr) return *testMap;
   static const DriveMap map = fromEnvironment();
   return map;
+}
+
+const DriveMap* DriveMap::setForTesting(const DriveMap* map) {
+  const DriveMap* previous = testMap;
+  testMap = map;
+  return previous;
 }
 
 void DriveMap::setRoot(char drive, const std::string& hostDir) {

@@ -5,6 +5,10 @@
 // current directory are derived from the host working directory: the
 // mapped drive whose root holds it (the deepest root wins), or C:\ when
 // no root does. Child processes inherit the map through the environment.
+//
+// A test may put a map of its own in place of the environment's for a
+// while (ScopedDriveMap, scoped_drive_map.h); that map is this process's
+// alone, since a child reads its map from the environment.
 #pragma once
 
 #include <optional>
@@ -31,8 +35,15 @@ class DriveMap {
   // are canonicalised so that the host working directory can be matched.
   static DriveMap fromEnvironment();
 
-  // The process-wide map, read from the environment on first use.
+  // The process-wide map: the one a test has put in place, else the one
+  // read from the environment on first use.
   static const DriveMap& instance();
+
+  // Puts `map` in place of the environment's until the next call (nullptr
+  // puts the environment's back) and returns the map in place before, if
+  // it was a test's. `map` must outlive its time in place. Resolved
+  // directories are not forgotten here: ScopedDriveMap does both.
+  static const DriveMap* setForTesting(const DriveMap* map);
 
   // Host directory of `drive` (upper or lower case), if mapped.
   std::optional<std::string> hostRoot(char drive) const;

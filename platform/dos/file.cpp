@@ -9,6 +9,7 @@
 
 #include "dos_error.h"
 #include "file_identity.h"
+#include "host_io.h"
 #include "path_resolver.h"
 
 namespace dos {
@@ -19,12 +20,18 @@ constexpr char kCtrlZ = 26;
 constexpr off_t kEndMarkWindow = 128;
 
 // Where an append starts: over the first Ctrl-Z in the last 128 bytes.
-off_t appendPosition(int fd) {
+// A tail that cannot be read raises: appending over an unseen end mark
+// would leave it in the middle of the file.
+off_t appendPosition(int fd, const std::string& hostPath) {
   off_t size = lseek(fd, 0, SEEK_END);
   if (size <= 0) return 0;
   off_t start = size > kEndMarkWindow ? size - kEndMarkWindow : 0;
   char tail[kEndMarkWindow];
-  ssize_t got = pread(fd, tail, static_cast<std::size_t>(size - start), start);
+  ssize_t got;
+  do {
+    got = hostPread(fd, tail, static_cast<std::size_t>(size - start), start);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) throwHostError(errno, HostOp::kRead, hostPath);
   for (ssize_t i = 0; i < got; ++i) {
     if (tail[i] == kCtrlZ) return start + i;
   }
@@ -75,6 +82,7 @@ std::unique_ptr<File> File::open(std::string_view dosPath, OpenMode mode) {
   int fd = ::open(host.path.c_str(), flags, 0666);
   if (fd < 0) throwHostError(errno, HostOp::kOpen, host.path);
   file->fd_ = fd;
+  file->hostPath_ = host.path;
   struct stat opened;
   if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
       (writing && (opened.st_mode & S_IWUSR) == 0 && host.exists) ||
@@ -99,7 +107,7 @@ std::unique_ptr<File> File::open(std::string_view dosPath, OpenMode mode) {
     throwHostError(err, HostOp::kOpen);
   }
   if (mode == OpenMode::kAppend) {
-    off_t at = appendPosition(fd);
+    off_t at = appendPosition(fd, host.path);
     if (ftruncate(fd, at) != 0 || lseek(fd, at, SEEK_SET) < 0) {
       int err = errno;
       file->close();
@@ -125,15 +133,21 @@ void File::fill() {
   buffer_.resize(kBufferSize);
   ssize_t got;
   do {
-    got = ::read(fd_, buffer_.data(), kBufferSize);
+    got = hostRead(fd_, buffer_.data(), kBufferSize);
   } while (got < 0 && errno == EINTR);
-  if (got <= 0) {
+  pos_ = 0;
+  if (got < 0) {
+    // Nothing was consumed: a later read tries the same bytes again.
+    const int err = errno;
+    buffer_.clear();
+    throwHostError(err, HostOp::kRead, hostPath_);
+  }
+  if (got == 0) {
     buffer_.clear();
     eof_ = true;
   } else {
     buffer_.resize(static_cast<std::size_t>(got));
   }
-  pos_ = 0;
 }
 
 int File::peek() {
@@ -152,7 +166,7 @@ void File::write(std::string_view bytes) {
   if (!isOpen()) throw DosError(kBadFileNameOrNumber);
   if (null_) return;
   while (!bytes.empty()) {
-    ssize_t put = ::write(fd_, bytes.data(), bytes.size());
+    ssize_t put = hostWrite(fd_, bytes.data(), bytes.size());
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       int code = put < 0 ? dosErrorFromErrno(errno, HostOp::kWrite) : kDiskFull;
@@ -179,9 +193,11 @@ std::string File::readAt(std::uint64_t offset, std::size_t count) {
   out.resize(count);
   std::size_t done = 0;
   while (done < count) {
-    ssize_t got = pread(fd_, out.data() + done, count - done, static_cast<off_t>(offset + done));
+    ssize_t got =
+        hostPread(fd_, out.data() + done, count - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
+    if (got < 0) throwHostError(errno, HostOp::kRead, hostPath_);
+    if (got == 0) break;
     done += static_cast<std::size_t>(got);
   }
   out.resize(done);
@@ -192,6 +208,7 @@ void File::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   null_ = false;
+  hostPath_.clear();
   buffer_.clear();
   pos_ = 0;
   eof_ = false;

@@ -27,16 +27,19 @@ class File {
   // never through a symbolic link. Raises 53 (missing for input), 76
   // (directory on the way missing), 75 (a directory, link, FIFO, socket or
   // device; a read-only file for writing; an unusable name), 67 (no handle
-  // left), 70 (locked by another process). "NUL" opens the null device.
+  // left), 70 (locked by another process), the code of a failing host read
+  // of the tail for an append. "NUL" opens the null device.
   static std::unique_ptr<File> open(std::string_view dosPath, OpenMode mode);
   ~File();
 
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  // Next byte without consuming it, or -1 at the end. Raises 52 when closed.
+  // Next byte without consuming it, or -1 at the end. Raises 52 when
+  // closed, and the DOS code of a host read that fails (75 for an I/O
+  // error): a failing read is never taken for the end of the file.
   int peek();
-  // Next byte, consumed, or -1 at the end. Raises 52 when closed.
+  // Next byte, consumed, or -1 at the end. Raises as peek().
   int get();
 
   // Writes all of `bytes`. Raises 52 when closed; 61 when the disk cannot
@@ -50,7 +53,9 @@ class File {
 
   // Length in bytes. Raises 52 when closed.
   std::uint64_t length();
-  // Reads up to `count` bytes from byte `offset` (byte access).
+  // Reads up to `count` bytes from byte `offset` (byte access): fewer
+  // only at the end of the file. Raises 52 when closed, and the DOS code of
+  // a host read that fails (75 for an I/O error).
   std::string readAt(std::uint64_t offset, std::size_t count);
 
   // Closes the file; closing a closed file is no error.
@@ -63,6 +68,7 @@ class File {
 
   int fd_ = -1;
   bool null_ = false;
+  std::string hostPath_;  // for the detail of a failing read
   std::string buffer_;
   std::size_t pos_ = 0;
   bool eof_ = false;

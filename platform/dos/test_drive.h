@@ -17,7 +17,7 @@ inline const std::string& testDriveRoot() {
     char pattern[] = "/tmp/zebscan-dos-XXXXXX";
     std::string dir = mkdtemp(pattern);
     setenv("ZEBSCAN_DRIVE_C", dir.c_str(), 1);
-    setenv("ZEBSCAN_DRIVE_F", "/dev", 1);  // reaches /dev/full for the disk-full case
+    setenv("ZEBSCAN_DRIVE_F", "/dev", 1);  // device nodes: none of them is a file to DOS
     return std::filesystem::canonical(dir).string();
   }();
   return root;

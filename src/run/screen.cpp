@@ -11,6 +11,10 @@ console::Console& screen() { return current != nullptr ? *current : console::Con
 
 void useScreen(console::Console* console) { current = console; }
 
+ScopedScreen::ScopedScreen(console::Console& console) : previous_(current) { current = &console; }
+
+ScopedScreen::~ScopedScreen() { current = previous_; }
+
 void clearScreen() { screen().clearScreen(); }
 
 void moveTo(int row, int column) { screen().moveTo(row, column); }

@@ -17,6 +17,20 @@ namespace zebscan {
 console::Console& screen();
 void useScreen(console::Console* console);
 
+// Puts `console` in place of the system's for the life of the object; the
+// console in place before comes back at the end, also when a test fails
+// half way.
+class ScopedScreen {
+ public:
+  explicit ScopedScreen(console::Console& console);
+  ~ScopedScreen();
+  ScopedScreen(const ScopedScreen&) = delete;
+  ScopedScreen& operator=(const ScopedScreen&) = delete;
+
+ private:
+  console::Console* previous_;
+};
+
 void clearScreen();
 void moveTo(int row, int column);
 void moveTo(layout::Position position);

@@ -36,7 +36,10 @@ void readFields(RunState& s) {
     s.logPath = fieldRead(*config);
     s.quarantineDir = fieldRead(*config);
     s.pauseFlag = fieldRead(*config);
-  } catch (const RunError&) {
+  } catch (const RunError& error) {
+    // Only the end of the text means missing fields; a read the disk
+    // refused is reported as itself.
+    if (error.code() != dos::kInputPastEndOfFile) throw;
     throw RunError(dos::kInputPastEndOfFile,
                    "it holds fewer than four fields; its lines must end in CR LF");
   }

@@ -21,7 +21,8 @@ list(APPEND ZEBSCAN_SCAN_TESTS
   ${_scan}/operator_pause_test.cpp
   ${_scan}/path_confinement_test.cpp
   ${_scan}/scan_test_drive.cpp
-  ${_scan}/scan_verdict_test.cpp)
+  ${_scan}/scan_verdict_test.cpp
+  ${_scan}/stage_faults_test.cpp)
 
 # libFuzzer target for the entry lines (clang only; the option is declared
 # with the reading rules' fuzz target).

@@ -8,6 +8,7 @@
 #include "run/diagnostics.h"
 #include "run/run_error.h"
 #include "run/screen.h"
+#include "tools/child_runner.h"
 
 namespace zebscan {
 namespace {
@@ -61,22 +62,13 @@ void runChildCommand(const std::string& line, const std::vector<std::string>& en
     throw RunError(dos::kIllegalFunctionCall,
                    "the command line \"" + line + "\" is longer than 124 characters");
   }
-  std::string program;
-  try {
-    program = interpreterPath();
-  } catch (const dos::DosError& error) {
-    throw RunError(dos::kIllegalFunctionCall,
-                   "the command interpreter cannot be found: " + error.detail());
-  }
   screen().flush();
+  const ChildResult result = childRunner().run(
+      line, environment, [](std::string_view output) { screen().writeChildOutput(output); });
   // A child's error messages are the operator's: each line is passed on as
   // a diagnostic (held while the screen is live), never drawn over the
   // screen.
-  std::string errors;
-  dos::runProgram(program, {"/C", line}, toolDirectory(),
-                  [](std::string_view output) { screen().writeChildOutput(output); },
-                  {dos::ChildErrors::kCapture, [&](std::string_view text) { errors.append(text); },
-                   environment});
+  const std::string& errors = result.errors;
   std::size_t start = 0;
   while (start < errors.size()) {
     std::size_t end = errors.find('\n', start);

@@ -1,6 +1,8 @@
 // Child commands: every listing, sort, copy, delete, test, extraction and
 // scan runs as one command line passed to the command interpreter named by
-// COMSPEC, which performs the "<" and ">" redirections.
+// COMSPEC, which performs the "<" and ">" redirections. The interpreter is
+// started by the child runner in force (child_runner.h), which a test may
+// replace.
 #pragma once
 
 #include <string>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "dos/scoped_env.h"
 #include "run/run_error.h"
 #include "run/screen.h"
 
@@ -58,12 +59,10 @@ TEST(RunChildCommandTest, TheLimitCountsTheWholeLine) {
 
 TEST(RunChildCommandTest, OutputGoesToTheScreenAtTheCursor) {
   console::Console console(nullptr, nullptr, console::Drawing::kFinalDump);
-  useScreen(&console);
-  setenv("COMSPEC", "/bin/echo", 1);  // echo prints its arguments: "/C LINE"
+  ScopedScreen screen(console);
+  dos::testing::ScopedEnv comspec("COMSPEC", "/bin/echo");  // prints its arguments: "/C LINE"
   moveTo(12, 5);
   runChildCommand("hello");
-  unsetenv("COMSPEC");
-  useScreen(nullptr);
   EXPECT_EQ(console.rowText(12).substr(0, 13), "    /C hello ");
   EXPECT_EQ(console.row(), 13);
   EXPECT_EQ(console.column(), 1);
@@ -71,16 +70,14 @@ TEST(RunChildCommandTest, OutputGoesToTheScreenAtTheCursor) {
 
 TEST(RunChildCommandTest, AnInterpreterThatCannotStartIsIllegalFunctionCall) {
   console::Console console(nullptr, nullptr, console::Drawing::kFinalDump);
-  useScreen(&console);
-  setenv("COMSPEC", "/nonexistent/zebcmd", 1);
+  ScopedScreen screen(console);
+  dos::testing::ScopedEnv comspec("COMSPEC", "/nonexistent/zebcmd");
   try {
     runChildCommand("dir");
     FAIL();
   } catch (const RunError& e) {
     EXPECT_EQ(e.code(), dos::kIllegalFunctionCall);
   }
-  unsetenv("COMSPEC");
-  useScreen(nullptr);
 }
 
 }  // namespace

@@ -87,18 +87,20 @@ class HostileKindTest(DriveTest):
 
     def test_a_link_to_a_file_outside_the_drive_is_never_followed(self):
         outside = self.drive.rstrip("/") + "-outside.zip"
+        # Made once: the entries carry the time of making, so a second
+        # making a few seconds later would differ.
+        original = eicar_zip(b"outside")
         with open(outside, "wb") as f:
-            f.write(eicar_zip(b"outside"))
+            f.write(original)
         self.addCleanup(os.remove, outside)
         os.symlink(outside, self.path("UP/LINK.ZIP"))
         result = self.run_zebscan()
         self.assertEqual(result.status, 0)
-        self.assertNotIn(hashlib.sha256(eicar_zip(b"outside")).hexdigest(),
-                         digests(self.path("QUAR")))
+        self.assertNotIn(hashlib.sha256(original).hexdigest(), digests(self.path("QUAR")))
         self.assertTrue(os.path.islink(self.path("UP/LINK.ZIP")))
         self.assertIn("LINK.ZIP", result.stderr)
         with open(outside, "rb") as f:
-            self.assertEqual(f.read(), eicar_zip(b"outside"))
+            self.assertEqual(f.read(), original)
 
     def test_a_scanner_without_a_usable_temporary_directory_still_finds_the_virus(self):
         self.write("UP/EVIL.ZIP", eicar_zip())

@@ -1,0 +1,59 @@
+// ChildRunner: the seam between the system and the command interpreter.
+//
+// Every child command (runChildCommand, child_command.h) is started by the
+// runner in force. The real runner starts the interpreter that COMSPEC
+// names; a test puts a runner of its own in place with ScopedChildRunner to
+// stand in for the interpreter, record the command lines, or make a child
+// fail to start, without writing a script for COMSPEC.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "dos/process.h"
+
+namespace zebscan {
+
+// What a child command left behind once it ended.
+struct ChildResult {
+  int status = 0;      // its exit status
+  std::string errors;  // its standard error, as written
+};
+
+class ChildRunner {
+ public:
+  virtual ~ChildRunner() = default;
+
+  // Starts the interpreter with "/C" and `line`, `environment` ("NAME=value")
+  // added to the child's, and waits for it to end. Its standard output goes
+  // to `output` as it arrives. Raises 5 when the interpreter cannot be
+  // found or started, 7 when it cannot be started for lack of memory.
+  virtual ChildResult run(const std::string& line, const std::vector<std::string>& environment,
+                          const dos::OutputSink& output) = 0;
+};
+
+// The interpreter of interpreterPath() (COMSPEC, read at every command),
+// started through dos::runProgram with the tool directory in front of PATH.
+class InterpreterRunner final : public ChildRunner {
+ public:
+  ChildResult run(const std::string& line, const std::vector<std::string>& environment,
+                  const dos::OutputSink& output) override;
+};
+
+// The runner in force: a test's, else the InterpreterRunner.
+ChildRunner& childRunner();
+
+// Puts `runner` in force for the life of the object; the runner in force
+// before comes back at the end.
+class ScopedChildRunner {
+ public:
+  explicit ScopedChildRunner(ChildRunner& runner);
+  ~ScopedChildRunner();
+  ScopedChildRunner(const ScopedChildRunner&) = delete;
+  ScopedChildRunner& operator=(const ScopedChildRunner&) = delete;
+
+ private:
+  ChildRunner* previous_;
+};
+
+}  // namespace zebscan
