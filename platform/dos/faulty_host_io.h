@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstddef>
 
-#include "host_io.h"
+#include "platform/dos/host_io.h"
 
 namespace dos::testing {
 

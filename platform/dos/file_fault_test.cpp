@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <string>
 
-#include "dos_error.h"
-#include "faulty_host_io.h"
-#include "file.h"
-#include "test_drive.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/faulty_host_io.h"
+#include "platform/dos/file.h"
+#include "platform/dos/test_drive.h"
 
 namespace dos {
 namespace {

@@ -1,4 +1,4 @@
-#include "host_io.h"
+#include "platform/dos/host_io.h"
 
 #include <unistd.h>
 

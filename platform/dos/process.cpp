@@ -1,4 +1,4 @@
-#include "process.h"
+#include "platform/dos/process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dos_error.h"
-#include "stop_signals.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/stop_signals.h"
 
 extern char** environ;
 

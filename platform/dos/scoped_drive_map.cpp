@@ -1,6 +1,6 @@
-#include "scoped_drive_map.h"
+#include "platform/dos/scoped_drive_map.h"
 
-#include "path_resolver.h"
+#include "platform/dos/path_resolver.h"
 
 namespace dos {
 namespace {

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "drive_map.h"
+#include "platform/dos/drive_map.h"
 
 namespace dos {
 

@@ -1,13 +1,13 @@
-#include "scoped_drive_map.h"
+#include "platform/dos/scoped_drive_map.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "dos_error.h"
-#include "file.h"
-#include "path_resolver.h"
-#include "test_drive.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/file.h"
+#include "platform/dos/path_resolver.h"
+#include "platform/dos/test_drive.h"
 
 namespace dos {
 namespace {

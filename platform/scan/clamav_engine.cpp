@@ -1,4 +1,4 @@
-#include "clamav_engine.h"
+#include "platform/scan/clamav_engine.h"
 
 #include <clamav.h>
 

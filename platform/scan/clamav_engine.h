@@ -18,7 +18,7 @@
 #include <optional>
 #include <string>
 
-#include "scan_engine.h"
+#include "platform/scan/scan_engine.h"
 
 struct cl_engine;
 

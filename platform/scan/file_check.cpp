@@ -1,4 +1,4 @@
-#include "file_check.h"
+#include "platform/scan/file_check.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "file_walk.h"
-#include "scan_engine.h"
+#include "platform/scan/file_walk.h"
+#include "platform/scan/scan_engine.h"
 
 namespace scan {
 

@@ -1,8 +1,8 @@
-#include "scan_report.h"
+#include "platform/scan/scan_report.h"
 
 #include <cstdio>
 
-#include "dos/file.h"
+#include "platform/dos/file.h"
 
 namespace scan {
 namespace {

@@ -1,4 +1,4 @@
-#include "scan_report.h"
+#include "platform/scan/scan_report.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scan_service.h"
+#include "platform/scan/scan_service.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "engine_choice.h"
-#include "scan_engine.h"
+#include "platform/scan/engine_choice.h"
+#include "platform/scan/scan_engine.h"
 
 namespace scan {
 namespace {

@@ -1,8 +1,8 @@
-#include "session_engine.h"
+#include "platform/scan/session_engine.h"
 
 #include <algorithm>
 
-#include "engine_limits.h"
+#include "platform/scan/engine_limits.h"
 
 namespace scan {
 namespace {

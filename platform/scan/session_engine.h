@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "clamd_address.h"
-#include "clamd_session.h"
-#include "scan_engine.h"
+#include "platform/scan/clamd_address.h"
+#include "platform/scan/clamd_session.h"
+#include "platform/scan/scan_engine.h"
 
 namespace scan {
 

@@ -1,4 +1,4 @@
-#include "session_engine.h"
+#include "platform/scan/session_engine.h"
 
 #include <gtest/gtest.h>
 

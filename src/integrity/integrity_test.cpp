@@ -1,9 +1,9 @@
-#include "integrity/integrity_test.h"
+#include "src/integrity/integrity_test.h"
 
 #include <string>
 
-#include "run/screen.h"
-#include "tools/child_command.h"
+#include "src/run/screen.h"
+#include "src/tools/child_command.h"
 
 namespace zebscan {
 namespace {

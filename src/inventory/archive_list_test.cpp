@@ -1,11 +1,11 @@
-#include "inventory/archive_list.h"
+#include "src/inventory/archive_list.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
 
-#include "scan/scan_test_drive.h"
+#include "src/scan/scan_test_drive.h"
 
 namespace zebscan {
 namespace {

@@ -1,11 +1,11 @@
-#include "inventory/usage_snapshot.h"
+#include "src/inventory/usage_snapshot.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
 
-#include "scan/scan_test_drive.h"
+#include "src/scan/scan_test_drive.h"
 
 namespace zebscan {
 namespace {

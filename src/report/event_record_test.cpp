@@ -1,4 +1,4 @@
-#include "report/event_record.h"
+#include "src/report/event_record.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "scan/scan_test_drive.h"
+#include "src/scan/scan_test_drive.h"
 
 namespace zebscan {
 namespace {

@@ -1,4 +1,4 @@
-#include "report/run_summary.h"
+#include "src/report/run_summary.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <optional>
 #include <regex>
 
-#include "run/screen.h"
-#include "scan/scan_test_drive.h"
+#include "src/run/screen.h"
+#include "src/scan/scan_test_drive.h"
 
 namespace zebscan {
 namespace {

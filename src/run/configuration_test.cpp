@@ -1,12 +1,12 @@
-#include "run/configuration.h"
+#include "src/run/configuration.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
 
-#include "run/reading_test_support.h"
-#include "scan/scan_test_drive.h"
+#include "src/run/reading_test_support.h"
+#include "src/scan/scan_test_drive.h"
 
 namespace zebscan {
 namespace {

@@ -1,12 +1,12 @@
-#include "run/fatal_report.h"
+#include "src/run/fatal_report.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
 
-#include "run/screen.h"
-#include "scan/scan_test_drive.h"
+#include "src/run/screen.h"
+#include "src/scan/scan_test_drive.h"
 
 namespace zebscan {
 namespace {

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string_view>
 
-#include "run/diagnostics.h"
-#include "run/run_sequence.h"
-#include "run/screen.h"
-#include "run/setup_report.h"
+#include "src/run/diagnostics.h"
+#include "src/run/run_sequence.h"
+#include "src/run/screen.h"
+#include "src/run/setup_report.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "console/console.h"
-#include "dos/faulty_host_io.h"
-#include "dos/scoped_drive_map.h"
-#include "run/fatal_report.h"
-#include "run/run.h"
-#include "run/screen.h"
+#include "platform/console/console.h"
+#include "platform/dos/faulty_host_io.h"
+#include "platform/dos/scoped_drive_map.h"
+#include "src/run/fatal_report.h"
+#include "src/run/run.h"
+#include "src/run/screen.h"
 
 namespace zebscan {
 namespace {

@@ -1,12 +1,12 @@
-#include "run/setup_check.h"
+#include "src/run/setup_check.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 
-#include "run/reading_test_support.h"
-#include "scan/scan_test_drive.h"
+#include "src/run/reading_test_support.h"
+#include "src/scan/scan_test_drive.h"
 
 namespace zebscan {
 namespace {

@@ -6,12 +6,12 @@
 
 #include <cerrno>
 
-#include "dos/faulty_host_io.h"
-#include "integrity/integrity_test.h"
-#include "inventory/archive_list.h"
-#include "scan/scan_test_drive.h"
-#include "scan/scan_verdict.h"
-#include "tools/child_runner.h"
+#include "platform/dos/faulty_host_io.h"
+#include "src/integrity/integrity_test.h"
+#include "src/inventory/archive_list.h"
+#include "src/scan/scan_test_drive.h"
+#include "src/scan/scan_verdict.h"
+#include "src/tools/child_runner.h"
 
 namespace zebscan {
 namespace {

@@ -1,11 +1,11 @@
-#include "tools/child_command.h"
+#include "src/tools/child_command.h"
 
 #include <gtest/gtest.h>
 
-#include "console/console.h"
-#include "dos/scoped_env.h"
-#include "run/run_error.h"
-#include "run/screen.h"
+#include "platform/console/console.h"
+#include "platform/dos/scoped_env.h"
+#include "src/run/run_error.h"
+#include "src/run/screen.h"
 
 namespace zebscan {
 namespace {

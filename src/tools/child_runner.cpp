@@ -1,7 +1,7 @@
-#include "tools/child_runner.h"
+#include "src/tools/child_runner.h"
 
-#include "run/run_error.h"
-#include "tools/child_command.h"
+#include "src/run/run_error.h"
+#include "src/tools/child_command.h"
 
 namespace zebscan {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/process.h"
+#include "platform/dos/process.h"
 
 namespace zebscan {
 

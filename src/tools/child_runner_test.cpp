@@ -1,4 +1,4 @@
-#include "tools/child_runner.h"
+#include "src/tools/child_runner.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "console/console.h"
-#include "dos/scoped_env.h"
-#include "run/run_error.h"
-#include "run/screen.h"
-#include "tools/child_command.h"
+#include "platform/console/console.h"
+#include "platform/dos/scoped_env.h"
+#include "src/run/run_error.h"
+#include "src/run/screen.h"
+#include "src/tools/child_command.h"
 
 namespace zebscan {
 namespace {
