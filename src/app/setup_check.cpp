@@ -1,4 +1,4 @@
-#include "run/setup_check.h"
+#include "app/setup_check.h"
 
 #include <vector>
 

@@ -1,16 +1,16 @@
-#include "run/setup_report.h"
+#include "app/setup_report.h"
 
 #include <cstdio>
 #include <functional>
 #include <string>
 
+#include "app/setup_check.h"
 #include "dos/access.h"
 #include "dos/directory.h"
 #include "dos/file.h"
 #include "run/field_read.h"
 #include "run/run_error.h"
 #include "run/run_state.h"
-#include "run/setup_check.h"
 #include "scan/run_engine.h"
 
 namespace zebscan {

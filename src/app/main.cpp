@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string_view>
 
+#include "app/run_sequence.h"
+#include "app/setup_report.h"
 #include "run/diagnostics.h"
-#include "run/run_sequence.h"
 #include "run/screen.h"
-#include "run/setup_report.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
-#include "run/run_sequence.h"
+#include "app/run_sequence.h"
 
+#include "app/setup_check.h"
 #include "dos/clock.h"
 #include "dos/directory.h"
 #include "dos/partial_copies.h"
@@ -18,7 +19,6 @@
 #include "run/fatal_report.h"
 #include "run/field_read.h"
 #include "run/screen.h"
-#include "run/setup_check.h"
 #include "scan/cleanup.h"
 #include "scan/contents_listing.h"
 #include "scan/extraction.h"
