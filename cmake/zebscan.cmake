@@ -5,6 +5,10 @@ set(ZEBSCAN_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
 set(ZEBSCAN_TOOL_DIR ${CMAKE_BINARY_DIR}/libexec/zebscan)
 
 add_library(zebscan_options INTERFACE)
+# One include root, the repository's: every project header is included by
+# its path from there ("platform/dos/file.h", "src/run/run.h"), so that no
+# name can mean two files.
+target_include_directories(zebscan_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(zebscan_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow
                        -Wconversion -Wno-sign-conversion)
 # GCC 12 reports -Wrestrict falsely for std::string concatenation at -O2

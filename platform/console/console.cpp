@@ -1,13 +1,13 @@
 // The screen model: cursor movement, the fit rule, scrolling, child output
 // and keyboard lines. Drawing is left to the Display.
-#include "console/console.h"
+#include "platform/console/console.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "console/display.h"
+#include "platform/console/display.h"
 
 namespace console {
 namespace {

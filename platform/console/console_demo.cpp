@@ -3,7 +3,7 @@
 // can be compared with the final dump written when the output is a file.
 #include <string>
 
-#include "console/console.h"
+#include "platform/console/console.h"
 
 int main() {
   console::Console& screen = console::Console::instance();

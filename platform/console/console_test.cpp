@@ -1,5 +1,5 @@
 // The screen model: fit rule, column 80, scrolling, child output, keyboard.
-#include "console/console.h"
+#include "platform/console/console.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
+#include "platform/console/console.h"
 
 namespace console {
 namespace {

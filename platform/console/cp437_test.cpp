@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "console/console.h"
+#include "platform/console/console.h"
 
 namespace console {
 namespace {

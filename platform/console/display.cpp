@@ -1,5 +1,5 @@
 // The two displays: a live ANSI terminal and the final dump.
-#include "console/display.h"
+#include "platform/console/display.h"
 
 #include <langinfo.h>
 #include <locale.h>

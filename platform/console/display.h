@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "console/console.h"
+#include "platform/console/console.h"
 
 namespace console {
 

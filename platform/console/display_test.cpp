@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "console/display.h"
+#include "platform/console/console.h"
+#include "platform/console/display.h"
 
 namespace console {
 namespace {

@@ -1,14 +1,14 @@
-#include "access.h"
+#include "platform/dos/access.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "dos_error.h"
-#include "drive_map.h"
-#include "file_identity.h"
-#include "path_resolver.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/drive_map.h"
+#include "platform/dos/file_identity.h"
+#include "platform/dos/path_resolver.h"
 
 namespace dos {
 

@@ -1,4 +1,4 @@
-#include "clock.h"
+#include "platform/dos/clock.h"
 
 #include <gtest/gtest.h>
 

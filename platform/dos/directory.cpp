@@ -1,4 +1,4 @@
-#include "directory.h"
+#include "platform/dos/directory.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "ascii_case.h"
-#include "dos_error.h"
-#include "dos_name.h"
-#include "file_identity.h"
-#include "path_resolver.h"
+#include "platform/dos/ascii_case.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_name.h"
+#include "platform/dos/file_identity.h"
+#include "platform/dos/path_resolver.h"
 
 namespace dos {
 namespace {

@@ -1,4 +1,4 @@
-#include "directory.h"
+#include "platform/dos/directory.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
-#include "dos_error.h"
-#include "file_identity.h"
-#include "partial_copies.h"
-#include "test_drive.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/file_identity.h"
+#include "platform/dos/partial_copies.h"
+#include "platform/dos/test_drive.h"
 
 namespace dos {
 namespace {

@@ -1,8 +1,8 @@
-#include "dos_name.h"
+#include "platform/dos/dos_name.h"
 
 #include <nettle/sha2.h>
 
-#include "ascii_case.h"
+#include "platform/dos/ascii_case.h"
 
 namespace dos {
 namespace {

@@ -1,11 +1,11 @@
-#include "drive_map.h"
+#include "platform/dos/drive_map.h"
 
 #include <unistd.h>
 #include <climits>
 #include <cstdlib>
 
-#include "ascii_case.h"
-#include "dos_error.h"
+#include "platform/dos/ascii_case.h"
+#include "platform/dos/dos_error.h"
 
 namespace dos {
 namespace {

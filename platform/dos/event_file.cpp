@@ -1,4 +1,4 @@
-#include "event_file.h"
+#include "platform/dos/event_file.h"
 
 #include <fcntl.h>
 #include <nettle/sha2.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "dos_error.h"
-#include "path_resolver.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/path_resolver.h"
 
 namespace dos {
 

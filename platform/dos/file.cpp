@@ -1,4 +1,4 @@
-#include "file.h"
+#include "platform/dos/file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,9 +7,9 @@
 
 #include <cerrno>
 
-#include "dos_error.h"
-#include "file_identity.h"
-#include "path_resolver.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/file_identity.h"
+#include "platform/dos/path_resolver.h"
 
 namespace dos {
 namespace {

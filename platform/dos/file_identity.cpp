@@ -1,7 +1,7 @@
-#include "file_identity.h"
+#include "platform/dos/file_identity.h"
 
-#include "dos_error.h"
-#include "path_resolver.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/path_resolver.h"
 
 namespace dos {
 

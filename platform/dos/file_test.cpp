@@ -1,4 +1,4 @@
-#include "file.h"
+#include "platform/dos/file.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 
 #include <filesystem>
 
-#include "dos_error.h"
-#include "file_identity.h"
-#include "test_drive.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/file_identity.h"
+#include "platform/dos/test_drive.h"
 
 namespace dos {
 namespace {

@@ -1,4 +1,4 @@
-#include "partial_copies.h"
+#include "platform/dos/partial_copies.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "dos_error.h"
-#include "path_resolver.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/path_resolver.h"
 
 namespace dos {
 

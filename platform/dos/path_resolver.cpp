@@ -1,4 +1,4 @@
-#include "path_resolver.h"
+#include "platform/dos/path_resolver.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -7,9 +7,9 @@
 #include <optional>
 #include <unordered_map>
 
-#include "ascii_case.h"
-#include "dos_error.h"
-#include "dos_name.h"
+#include "platform/dos/ascii_case.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_name.h"
 
 namespace dos {
 namespace {

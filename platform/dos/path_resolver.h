@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "drive_map.h"
+#include "platform/dos/drive_map.h"
 
 namespace dos {
 

@@ -1,14 +1,14 @@
-#include "path_resolver.h"
+#include "platform/dos/path_resolver.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "ascii_case.h"
-#include "directory.h"
-#include "dos_error.h"
-#include "dos_name.h"
-#include "test_drive.h"
+#include "platform/dos/ascii_case.h"
+#include "platform/dos/directory.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_name.h"
+#include "platform/dos/test_drive.h"
 
 namespace dos {
 namespace {

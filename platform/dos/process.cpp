@@ -1,4 +1,4 @@
-#include "process.h"
+#include "platform/dos/process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dos_error.h"
+#include "platform/dos/dos_error.h"
 
 extern char** environ;
 

@@ -1,8 +1,8 @@
-#include "process.h"
+#include "platform/dos/process.h"
 
 #include <gtest/gtest.h>
 
-#include "dos_error.h"
+#include "platform/dos/dos_error.h"
 
 namespace dos {
 namespace {

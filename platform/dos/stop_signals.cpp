@@ -1,4 +1,4 @@
-#include "stop_signals.h"
+#include "platform/dos/stop_signals.h"
 
 #include <csignal>
 #include <cstdio>

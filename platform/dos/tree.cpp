@@ -1,4 +1,4 @@
-#include "tree.h"
+#include "platform/dos/tree.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "dos_error.h"
-#include "path_resolver.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/path_resolver.h"
 
 namespace dos {
 namespace {

@@ -1,4 +1,4 @@
-#include "archive_source.h"
+#include "platform/pkunzip/archive_source.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

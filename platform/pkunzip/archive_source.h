@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "report.h"
+#include "platform/pkunzip/report.h"
 
 namespace pkunzip {
 

@@ -1,7 +1,7 @@
-#include "command_line.h"
+#include "platform/pkunzip/command_line.h"
 
-#include "extract_archive.h"
-#include "test_archive.h"
+#include "platform/pkunzip/extract_archive.h"
+#include "platform/pkunzip/test_archive.h"
 
 namespace pkunzip {
 

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "archive_source.h"
-#include "list_archive.h"
+#include "platform/pkunzip/archive_source.h"
+#include "platform/pkunzip/list_archive.h"
 
 namespace pkunzip {
 

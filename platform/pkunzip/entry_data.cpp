@@ -1,8 +1,8 @@
-#include "entry_data.h"
+#include "platform/pkunzip/entry_data.h"
 
 #include <zlib.h>
 
-#include "methods/registry.h"
+#include "platform/pkunzip/methods/registry.h"
 
 namespace pkunzip {
 

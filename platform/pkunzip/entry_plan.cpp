@@ -1,9 +1,9 @@
-#include "entry_plan.h"
+#include "platform/pkunzip/entry_plan.h"
 
 #include <map>
 #include <set>
 
-#include "methods/registry.h"
+#include "platform/pkunzip/methods/registry.h"
 
 namespace pkunzip {
 

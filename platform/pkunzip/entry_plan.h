@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "entry_name.h"
-#include "extraction_limits.h"
-#include "report.h"
+#include "platform/pkunzip/entry_name.h"
+#include "platform/pkunzip/extraction_limits.h"
+#include "platform/pkunzip/report.h"
 
 namespace pkunzip {
 

@@ -1,4 +1,4 @@
-#include "extract_archive.h"
+#include "platform/pkunzip/extract_archive.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,12 +6,12 @@
 
 #include <algorithm>
 
-#include "entry_data.h"
-#include "entry_plan.h"
-#include "parallel_jobs.h"
-#include "safe_files.h"
-#include "structure_check.h"
-#include "zip_layout.h"
+#include "platform/pkunzip/entry_data.h"
+#include "platform/pkunzip/entry_plan.h"
+#include "platform/pkunzip/parallel_jobs.h"
+#include "platform/pkunzip/safe_files.h"
+#include "platform/pkunzip/structure_check.h"
+#include "platform/pkunzip/zip_layout.h"
 
 namespace pkunzip {
 

@@ -9,9 +9,9 @@
 // (entry_plan.h) are left out. Every such case is one line of output.
 #pragma once
 
-#include "archive_source.h"
-#include "extraction_limits.h"
-#include "report.h"
+#include "platform/pkunzip/archive_source.h"
+#include "platform/pkunzip/extraction_limits.h"
+#include "platform/pkunzip/report.h"
 
 namespace pkunzip {
 

@@ -1,11 +1,11 @@
-#include "list_archive.h"
+#include "platform/pkunzip/list_archive.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 
-#include "entry_name.h"
-#include "methods/registry.h"
+#include "platform/pkunzip/entry_name.h"
+#include "platform/pkunzip/methods/registry.h"
 
 namespace pkunzip {
 

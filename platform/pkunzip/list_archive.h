@@ -26,9 +26,9 @@
 #include <string>
 #include <string_view>
 
-#include "archive_source.h"
-#include "report.h"
-#include "zip_layout.h"
+#include "platform/pkunzip/archive_source.h"
+#include "platform/pkunzip/report.h"
+#include "platform/pkunzip/zip_layout.h"
 
 namespace pkunzip {
 

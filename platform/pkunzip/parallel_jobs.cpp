@@ -1,4 +1,4 @@
-#include "parallel_jobs.h"
+#include "platform/pkunzip/parallel_jobs.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "report.h"
+#include "platform/pkunzip/report.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "structure_check.h"
+#include "platform/pkunzip/structure_check.h"
 
 #include <algorithm>
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "report.h"
-#include "zip_layout.h"
+#include "platform/pkunzip/report.h"
+#include "platform/pkunzip/zip_layout.h"
 
 namespace pkunzip {
 

@@ -1,12 +1,12 @@
-#include "test_archive.h"
+#include "platform/pkunzip/test_archive.h"
 
 #include <algorithm>
 
-#include "entry_data.h"
-#include "entry_plan.h"
-#include "parallel_jobs.h"
-#include "structure_check.h"
-#include "zip_layout.h"
+#include "platform/pkunzip/entry_data.h"
+#include "platform/pkunzip/entry_plan.h"
+#include "platform/pkunzip/parallel_jobs.h"
+#include "platform/pkunzip/structure_check.h"
+#include "platform/pkunzip/zip_layout.h"
 
 namespace pkunzip {
 

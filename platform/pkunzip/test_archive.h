@@ -8,9 +8,9 @@
 
 #include <vector>
 
-#include "archive_source.h"
-#include "extraction_limits.h"
-#include "report.h"
+#include "platform/pkunzip/archive_source.h"
+#include "platform/pkunzip/extraction_limits.h"
+#include "platform/pkunzip/report.h"
 
 namespace pkunzip {
 

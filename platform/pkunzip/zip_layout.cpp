@@ -1,4 +1,4 @@
-#include "zip_layout.h"
+#include "platform/pkunzip/zip_layout.h"
 
 #include <unistd.h>
 #include <zlib.h>

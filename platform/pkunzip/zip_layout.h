@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "report.h"
+#include "platform/pkunzip/report.h"
 
 namespace pkunzip {
 

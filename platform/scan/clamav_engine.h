@@ -18,7 +18,7 @@
 #include <optional>
 #include <string>
 
-#include "scan_engine.h"
+#include "platform/scan/scan_engine.h"
 
 struct cl_engine;
 
@@ -44,7 +44,7 @@ class ClamavEngine : public ScanEngine {
                                             const Settings& settings);
   ~ClamavEngine() override;
 
-  Verdict scanFile(int fd, const std::string& name) override;
+  FileVerdict scanFile(int fd, const std::string& name) override;
   std::string description() const override;
 
  private:

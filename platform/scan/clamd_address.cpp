@@ -1,4 +1,4 @@
-#include "clamd_address.h"
+#include "platform/scan/clamd_address.h"
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "scan_engine.h"
+#include "platform/scan/scan_engine.h"
 
 namespace scan {
 namespace {

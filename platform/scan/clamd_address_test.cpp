@@ -1,8 +1,8 @@
-#include "clamd_address.h"
+#include "platform/scan/clamd_address.h"
 
 #include <gtest/gtest.h>
 
-#include "scan_engine.h"
+#include "platform/scan/scan_engine.h"
 
 namespace scan {
 namespace {

@@ -1,4 +1,4 @@
-#include "clamd_conf.h"
+#include "platform/scan/clamd_conf.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "clamd_session.h"
+#include "platform/scan/clamd_session.h"
 
 #include <arpa/inet.h>
 #include <sys/socket.h>

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "clamd_address.h"
+#include "platform/scan/clamd_address.h"
 
 namespace scan {
 

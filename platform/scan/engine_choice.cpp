@@ -1,4 +1,4 @@
-#include "engine_choice.h"
+#include "platform/scan/engine_choice.h"
 
 #include <clamav.h>
 
@@ -8,9 +8,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "clamav_engine.h"
-#include "dos/process.h"
-#include "engine_limits.h"
+#include "platform/dos/process.h"
+#include "platform/scan/clamav_engine.h"
+#include "platform/scan/engine_limits.h"
 
 namespace scan {
 namespace {

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "scan_engine.h"
+#include "platform/scan/scan_engine.h"
 
 namespace scan {
 

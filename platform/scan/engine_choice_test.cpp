@@ -1,4 +1,4 @@
-#include "engine_choice.h"
+#include "platform/scan/engine_choice.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

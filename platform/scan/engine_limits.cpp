@@ -1,9 +1,9 @@
-#include "engine_limits.h"
+#include "platform/scan/engine_limits.h"
 
 #include <cstdlib>
 #include <limits>
 
-#include "scan_engine.h"
+#include "platform/scan/scan_engine.h"
 
 namespace scan {
 namespace {

@@ -1,11 +1,11 @@
-#include "file_walk.h"
+#include "platform/scan/file_walk.h"
 
 #include <sys/stat.h>
 
-#include "dos/directory.h"
-#include "dos/dos_error.h"
-#include "dos/drive_map.h"
-#include "dos/path_resolver.h"
+#include "platform/dos/directory.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/drive_map.h"
+#include "platform/dos/path_resolver.h"
 
 namespace scan {
 namespace {

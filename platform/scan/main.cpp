@@ -22,16 +22,16 @@
 #include <cstdlib>
 #include <memory>
 
-#include "clamd_address.h"
-#include "command_line.h"
-#include "dos/directory.h"
-#include "dos/dos_error.h"
-#include "engine_limits.h"
-#include "file_check.h"
-#include "file_walk.h"
-#include "run_engine.h"
-#include "scan_report.h"
-#include "session_engine.h"
+#include "platform/dos/directory.h"
+#include "platform/dos/dos_error.h"
+#include "platform/scan/clamd_address.h"
+#include "platform/scan/command_line.h"
+#include "platform/scan/engine_limits.h"
+#include "platform/scan/file_check.h"
+#include "platform/scan/file_walk.h"
+#include "platform/scan/run_engine.h"
+#include "platform/scan/scan_report.h"
+#include "platform/scan/session_engine.h"
 
 namespace {
 

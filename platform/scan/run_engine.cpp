@@ -1,4 +1,4 @@
-#include "run_engine.h"
+#include "platform/scan/run_engine.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,11 +15,11 @@
 #include <filesystem>
 #include <vector>
 
-#include "clamd_conf.h"
-#include "dos/process.h"
-#include "engine_limits.h"
-#include "scan_engine.h"
-#include "session_engine.h"
+#include "platform/dos/process.h"
+#include "platform/scan/clamd_conf.h"
+#include "platform/scan/engine_limits.h"
+#include "platform/scan/scan_engine.h"
+#include "platform/scan/session_engine.h"
 
 extern char** environ;
 

@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "file_check.h"
+#include "platform/scan/file_check.h"
 
 namespace scan {
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "scan_service.h"
+#include "platform/scan/scan_service.h"
 
 int main(int argc, char** argv) {
   if (argc != 3 || argv[1][0] < '0' || argv[1][0] > '9') {

@@ -1,7 +1,7 @@
-#include "builtins.h"
+#include "platform/zebcmd/builtins.h"
 
-#include "dos/ascii_case.h"
-#include "path_pattern.h"
+#include "platform/dos/ascii_case.h"
+#include "platform/zebcmd/path_pattern.h"
 
 namespace zebcmd {
 

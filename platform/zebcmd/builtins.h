@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "command_line.h"
+#include "platform/zebcmd/command_line.h"
 
 namespace zebcmd {
 

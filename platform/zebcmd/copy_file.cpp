@@ -1,4 +1,4 @@
-#include "copy_file.h"
+#include "platform/zebcmd/copy_file.h"
 
 #include <fcntl.h>
 #include <linux/limits.h>
@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dos/partial_copies.h"
+#include "platform/dos/partial_copies.h"
 
 namespace zebcmd {
 

@@ -10,15 +10,15 @@
 #include <cstdlib>
 #include <optional>
 
-#include "builtins.h"
-#include "directory_walk.h"
-#include "dos/directory.h"
-#include "dos/dos_error.h"
-#include "dos/file_identity.h"
-#include "dos/path_resolver.h"
-#include "host_paths.h"
-#include "messages.h"
-#include "path_pattern.h"
+#include "platform/dos/directory.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/file_identity.h"
+#include "platform/dos/path_resolver.h"
+#include "platform/zebcmd/builtins.h"
+#include "platform/zebcmd/directory_walk.h"
+#include "platform/zebcmd/host_paths.h"
+#include "platform/zebcmd/messages.h"
+#include "platform/zebcmd/path_pattern.h"
 
 namespace zebcmd {
 

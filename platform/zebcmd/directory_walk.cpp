@@ -1,9 +1,9 @@
-#include "directory_walk.h"
+#include "platform/zebcmd/directory_walk.h"
 
 #include <utility>
 
-#include "dos/dos_error.h"
-#include "path_pattern.h"
+#include "platform/dos/dos_error.h"
+#include "platform/zebcmd/path_pattern.h"
 
 namespace zebcmd {
 

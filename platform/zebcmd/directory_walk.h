@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "dos/directory.h"
+#include "platform/dos/directory.h"
+#include "platform/zebcmd/command_line.h"
 
 namespace zebcmd {
 

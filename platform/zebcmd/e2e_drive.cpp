@@ -1,4 +1,4 @@
-#include "e2e_drive.h"
+#include "platform/zebcmd/e2e_drive.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

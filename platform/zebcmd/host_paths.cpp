@@ -1,9 +1,9 @@
-#include "host_paths.h"
+#include "platform/zebcmd/host_paths.h"
 
 #include <sys/stat.h>
 
-#include "dos/dos_name.h"
-#include "dos/drive_map.h"
+#include "platform/dos/dos_name.h"
+#include "platform/dos/drive_map.h"
 
 namespace zebcmd {
 

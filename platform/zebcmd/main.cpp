@@ -1,8 +1,8 @@
 // zebcmd /C LINE: the command interpreter that COMSPEC names.
-#include "command_line.h"
-#include "dos/path_resolver.h"
-#include "messages.h"
-#include "run_line.h"
+#include "platform/dos/path_resolver.h"
+#include "platform/zebcmd/command_line.h"
+#include "platform/zebcmd/messages.h"
+#include "platform/zebcmd/run_line.h"
 
 int main(int argc, char** argv) {
   const auto line = zebcmd::invocationLine(argc, argv);

@@ -1,8 +1,8 @@
-#include "messages.h"
+#include "platform/zebcmd/messages.h"
 
 #include <cstdio>
 
-#include "dos/dos_error.h"
+#include "platform/dos/dos_error.h"
 
 namespace zebcmd {
 

@@ -1,6 +1,6 @@
-#include "path_pattern.h"
+#include "platform/zebcmd/path_pattern.h"
 
-#include "dos/directory.h"
+#include "platform/dos/directory.h"
 
 namespace zebcmd {
 

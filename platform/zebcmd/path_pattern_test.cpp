@@ -1,10 +1,10 @@
-#include "path_pattern.h"
+#include "platform/zebcmd/path_pattern.h"
 
-#include "dos/dos_name.h"
+#include "platform/dos/dos_name.h"
 
 #include <gtest/gtest.h>
 
-#include "dos/directory.h"
+#include "platform/dos/directory.h"
 
 namespace zebcmd {
 namespace {

@@ -1,4 +1,4 @@
-#include "program_start.h"
+#include "platform/zebcmd/program_start.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "dos/dos_error.h"
-#include "dos/path_resolver.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/path_resolver.h"
 
 namespace zebcmd {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "command_line.h"
+#include "platform/zebcmd/command_line.h"
 
 namespace zebcmd {
 

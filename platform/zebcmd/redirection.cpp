@@ -1,4 +1,4 @@
-#include "redirection.h"
+#include "platform/zebcmd/redirection.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <optional>
 
-#include "dos/dos_error.h"
-#include "dos/path_resolver.h"
-#include "messages.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/path_resolver.h"
+#include "platform/zebcmd/messages.h"
 
 namespace zebcmd {
 

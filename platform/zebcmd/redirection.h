@@ -1,7 +1,7 @@
 // The "<" and ">" redirections of a command line.
 #pragma once
 
-#include "command_line.h"
+#include "platform/zebcmd/command_line.h"
 
 namespace zebcmd {
 

@@ -1,15 +1,15 @@
-#include "run_line.h"
+#include "platform/zebcmd/run_line.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 
-#include "builtins.h"
-#include "command_line.h"
-#include "dos/dos_error.h"
-#include "messages.h"
-#include "program_start.h"
-#include "redirection.h"
+#include "platform/dos/dos_error.h"
+#include "platform/zebcmd/builtins.h"
+#include "platform/zebcmd/command_line.h"
+#include "platform/zebcmd/messages.h"
+#include "platform/zebcmd/program_start.h"
+#include "platform/zebcmd/redirection.h"
 
 namespace zebcmd {
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "builtins.h"
-#include "messages.h"
-#include "sort_lines.h"
+#include "platform/zebcmd/builtins.h"
+#include "platform/zebcmd/messages.h"
+#include "platform/zebcmd/sort_lines.h"
 
 namespace zebcmd {
 

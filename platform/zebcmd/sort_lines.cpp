@@ -1,8 +1,8 @@
-#include "sort_lines.h"
+#include "platform/zebcmd/sort_lines.h"
 
 #include <algorithm>
 
-#include "dos/ascii_case.h"
+#include "platform/dos/ascii_case.h"
 
 namespace zebcmd {
 

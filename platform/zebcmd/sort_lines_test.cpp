@@ -1,4 +1,4 @@
-#include "sort_lines.h"
+#include "platform/zebcmd/sort_lines.h"
 
 #include <gtest/gtest.h>
 

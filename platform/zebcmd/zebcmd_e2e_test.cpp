@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e_drive.h"
+#include "platform/zebcmd/e2e_drive.h"
 
 namespace zebcmd::e2e {
 namespace {

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string_view>
 
-#include "app/run_sequence.h"
-#include "app/setup_report.h"
-#include "run/diagnostics.h"
-#include "run/screen.h"
+#include "src/app/run_sequence.h"
+#include "src/app/setup_report.h"
+#include "src/run/diagnostics.h"
+#include "src/run/screen.h"
 
 namespace {
 

@@ -1,31 +1,31 @@
-#include "app/run_sequence.h"
+#include "src/app/run_sequence.h"
 
-#include "app/setup_check.h"
-#include "dos/clock.h"
-#include "dos/directory.h"
-#include "dos/partial_copies.h"
-#include "dos/process.h"
-#include "dos/stop_signals.h"
-#include "dos/tree.h"
-#include "integrity/integrity_test.h"
-#include "integrity/quarantine.h"
-#include "inventory/archive_list.h"
-#include "inventory/usage_snapshot.h"
-#include "report/event_record.h"
-#include "report/run_summary.h"
-#include "run/banner.h"
-#include "run/configuration.h"
-#include "run/diagnostics.h"
-#include "run/fatal_report.h"
-#include "run/field_read.h"
-#include "run/screen.h"
-#include "scan/cleanup.h"
-#include "scan/contents_listing.h"
-#include "scan/extraction.h"
-#include "scan/path_confinement.h"
-#include "scan/run_engine.h"
-#include "scan/scan_verdict.h"
-#include "tools/child_command.h"
+#include "platform/dos/clock.h"
+#include "platform/dos/directory.h"
+#include "platform/dos/partial_copies.h"
+#include "platform/dos/process.h"
+#include "platform/dos/stop_signals.h"
+#include "platform/dos/tree.h"
+#include "platform/scan/run_engine.h"
+#include "src/app/setup_check.h"
+#include "src/integrity/integrity_check.h"
+#include "src/integrity/quarantine.h"
+#include "src/inventory/archive_list.h"
+#include "src/inventory/usage_snapshot.h"
+#include "src/report/event_record.h"
+#include "src/report/run_summary.h"
+#include "src/run/banner.h"
+#include "src/run/configuration.h"
+#include "src/run/diagnostics.h"
+#include "src/run/fatal_report.h"
+#include "src/run/field_read.h"
+#include "src/run/screen.h"
+#include "src/scan/cleanup.h"
+#include "src/scan/contents_listing.h"
+#include "src/scan/extraction.h"
+#include "src/scan/path_confinement.h"
+#include "src/scan/scan_verdict.h"
+#include "src/tools/child_command.h"
 
 namespace zebscan {
 namespace {
@@ -157,8 +157,8 @@ void processArchive(Run& run, EventRecord& events) {
   run.step([&] { run.writeLogLine({s.archiveName, " was found and listed"}); });
   events.noteArchive(run);
   run.step([&] { moveTo(layout::kMessageLine); });
-  const Verdict verdict = testArchive(run);
-  if (verdict == Verdict::kDamaged) {
+  const IntegrityVerdict verdict = testArchive(run);
+  if (verdict == IntegrityVerdict::kDamaged) {
     handleDamagedArchive(run);
   } else {
     extractArchive(run);

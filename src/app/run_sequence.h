@@ -2,7 +2,7 @@
 // steps, each stage called in a fixed order.
 #pragma once
 
-#include "run/run.h"
+#include "src/run/run.h"
 
 namespace zebscan {
 

@@ -1,14 +1,14 @@
-#include "app/setup_check.h"
+#include "src/app/setup_check.h"
 
 #include <vector>
 
-#include "dos/access.h"
-#include "dos/ascii_case.h"
-#include "dos/drive_map.h"
-#include "dos/file.h"
-#include "dos/process.h"
-#include "scan/path_confinement.h"
-#include "tools/child_command.h"
+#include "platform/dos/access.h"
+#include "platform/dos/ascii_case.h"
+#include "platform/dos/drive_map.h"
+#include "platform/dos/file.h"
+#include "platform/dos/process.h"
+#include "src/scan/path_confinement.h"
+#include "src/tools/child_command.h"
 
 namespace zebscan {
 namespace {

@@ -1,17 +1,17 @@
-#include "app/setup_report.h"
+#include "src/app/setup_report.h"
 
 #include <cstdio>
 #include <functional>
 #include <string>
 
-#include "app/setup_check.h"
-#include "dos/access.h"
-#include "dos/directory.h"
-#include "dos/file.h"
-#include "run/field_read.h"
-#include "run/run_error.h"
-#include "run/run_state.h"
-#include "scan/run_engine.h"
+#include "platform/dos/access.h"
+#include "platform/dos/directory.h"
+#include "platform/dos/file.h"
+#include "platform/scan/run_engine.h"
+#include "src/app/setup_check.h"
+#include "src/run/field_read.h"
+#include "src/run/run_error.h"
+#include "src/run/run_state.h"
 
 namespace zebscan {
 namespace {

@@ -1,14 +1,14 @@
-#include "integrity/quarantine.h"
+#include "src/integrity/quarantine.h"
 
 #include <optional>
 #include <string>
 
-#include "dos/access.h"
-#include "dos/directory.h"
-#include "dos/path_resolver.h"
-#include "run/diagnostics.h"
-#include "run/screen.h"
-#include "tools/child_command.h"
+#include "platform/dos/access.h"
+#include "platform/dos/directory.h"
+#include "platform/dos/path_resolver.h"
+#include "src/run/diagnostics.h"
+#include "src/run/screen.h"
+#include "src/tools/child_command.h"
 
 namespace zebscan {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "run/run.h"
+#include "src/run/run.h"
 
 namespace zebscan {
 

@@ -1,7 +1,7 @@
-#include "inventory/archive_list.h"
+#include "src/inventory/archive_list.h"
 
-#include "run/field_read.h"
-#include "tools/child_command.h"
+#include "src/run/field_read.h"
+#include "src/tools/child_command.h"
 
 namespace zebscan {
 

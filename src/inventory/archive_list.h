@@ -2,7 +2,7 @@
 // a line in ascending order, made by the interpreter's dir and sort.
 #pragma once
 
-#include "run/run.h"
+#include "src/run/run.h"
 
 namespace zebscan {
 

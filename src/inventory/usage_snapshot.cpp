@@ -1,7 +1,7 @@
-#include "inventory/usage_snapshot.h"
+#include "src/inventory/usage_snapshot.h"
 
-#include "run/line_read.h"
-#include "tools/child_command.h"
+#include "src/run/line_read.h"
+#include "src/tools/child_command.h"
 
 namespace zebscan {
 namespace {

@@ -1,12 +1,12 @@
-#include "report/event_record.h"
+#include "src/report/event_record.h"
 
 #include <nlohmann/json.hpp>
 
-#include "dos/access.h"
-#include "dos/clock.h"
-#include "dos/event_file.h"
-#include "dos/file.h"
-#include "run/diagnostics.h"
+#include "platform/dos/access.h"
+#include "platform/dos/clock.h"
+#include "platform/dos/event_file.h"
+#include "platform/dos/file.h"
+#include "src/run/diagnostics.h"
 
 namespace zebscan {
 namespace {

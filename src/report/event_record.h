@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "run/run.h"
+#include "src/run/run.h"
 
 namespace zebscan {
 

@@ -1,9 +1,9 @@
-#include "report/run_summary.h"
+#include "src/report/run_summary.h"
 
 #include <string>
 
-#include "dos/clock.h"
-#include "run/screen.h"
+#include "platform/dos/clock.h"
+#include "src/run/screen.h"
 
 namespace zebscan {
 namespace {

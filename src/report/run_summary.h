@@ -2,7 +2,7 @@
 // summary report "ruzuvi.rpt" and the same summary on the screen.
 #pragma once
 
-#include "run/run.h"
+#include "src/run/run.h"
 
 namespace zebscan {
 

@@ -1,8 +1,8 @@
-#include "run/banner.h"
+#include "src/run/banner.h"
 
 #include <string>
 
-#include "run/screen.h"
+#include "src/run/screen.h"
 
 namespace zebscan {
 namespace {

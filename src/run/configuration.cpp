@@ -1,6 +1,6 @@
-#include "run/configuration.h"
+#include "src/run/configuration.h"
 
-#include "run/field_read.h"
+#include "src/run/field_read.h"
 
 namespace zebscan {
 

@@ -3,7 +3,7 @@
 // by four field reads; anything after the fourth is never read.
 #pragma once
 
-#include "run/run.h"
+#include "src/run/run.h"
 
 namespace zebscan {
 

@@ -1,6 +1,6 @@
-#include "run/diagnostics.h"
+#include "src/run/diagnostics.h"
 
-#include "dos/process.h"
+#include "platform/dos/process.h"
 
 namespace zebscan {
 

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "console/console.h"
-#include "dos/drive_map.h"
-#include "run/run.h"
-#include "run/screen.h"
+#include "platform/console/console.h"
+#include "platform/dos/drive_map.h"
+#include "src/run/run.h"
+#include "src/run/screen.h"
 
 namespace zebscan {
 namespace {

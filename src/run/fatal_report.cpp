@@ -1,8 +1,8 @@
-#include "run/fatal_report.h"
+#include "src/run/fatal_report.h"
 
-#include "dos/access.h"
-#include "dos/file.h"
-#include "run/screen.h"
+#include "platform/dos/access.h"
+#include "platform/dos/file.h"
+#include "src/run/screen.h"
 
 namespace zebscan {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/run.h"
+#include "src/run/run.h"
 
 namespace zebscan {
 

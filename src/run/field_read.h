@@ -25,7 +25,7 @@
 
 #include <string>
 
-#include "dos/file.h"
+#include "platform/dos/file.h"
 
 namespace zebscan {
 

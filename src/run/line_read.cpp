@@ -1,7 +1,7 @@
-#include "run/line_read.h"
+#include "src/run/line_read.h"
 
-#include "run/run_error.h"
-#include "run/text_end.h"
+#include "src/run/run_error.h"
+#include "src/run/text_end.h"
 
 namespace zebscan {
 

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "dos/file.h"
+#include "platform/dos/file.h"
 
 namespace zebscan {
 

@@ -1,11 +1,11 @@
-#include "run/line_read.h"
+#include "src/run/line_read.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "run/reading_test_support.h"
+#include "src/run/reading_test_support.h"
 
 namespace zebscan {
 namespace {

@@ -1,4 +1,4 @@
-#include "run/number_read.h"
+#include "src/run/number_read.h"
 
 #include <charconv>
 #include <limits>

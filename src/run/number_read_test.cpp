@@ -1,4 +1,4 @@
-#include "run/number_read.h"
+#include "src/run/number_read.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "run/reading_test_support.h"
+#include "src/run/reading_test_support.h"
 
 namespace zebscan {
 namespace {

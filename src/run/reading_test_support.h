@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/drive_map.h"
-#include "dos/file.h"
-#include "run/run_error.h"
-#include "run/text_end.h"
+#include "platform/dos/drive_map.h"
+#include "platform/dos/file.h"
+#include "src/run/run_error.h"
+#include "src/run/text_end.h"
 
 namespace zebscan::testing {
 

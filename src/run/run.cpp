@@ -1,11 +1,11 @@
-#include "run/run.h"
+#include "src/run/run.h"
 
 #include <cstdio>
 
-#include "dos/stop_signals.h"
-#include "run/diagnostics.h"
-#include "run/screen.h"
-#include "run/text_end.h"
+#include "platform/dos/stop_signals.h"
+#include "src/run/diagnostics.h"
+#include "src/run/screen.h"
+#include "src/run/text_end.h"
 
 namespace zebscan {
 namespace {

@@ -16,10 +16,10 @@
 #include <string>
 #include <string_view>
 
-#include "dos/file.h"
-#include "run/archive_evidence.h"
-#include "run/run_error.h"
-#include "run/run_state.h"
+#include "platform/dos/file.h"
+#include "src/run/archive_evidence.h"
+#include "src/run/run_error.h"
+#include "src/run/run_state.h"
 
 namespace zebscan {
 

@@ -5,7 +5,7 @@
 // reaches the error trap in force as one kind of error.
 #pragma once
 
-#include "dos/dos_error.h"
+#include "platform/dos/dos_error.h"
 
 namespace zebscan {
 

@@ -1,4 +1,4 @@
-#include "run/screen.h"
+#include "src/run/screen.h"
 
 namespace zebscan {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
-#include "run/screen_layout.h"
+#include "platform/console/console.h"
+#include "src/run/screen_layout.h"
 
 namespace zebscan {
 

@@ -1,4 +1,4 @@
-#include "run/text_end.h"
+#include "src/run/text_end.h"
 
 namespace zebscan {
 

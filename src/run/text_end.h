@@ -6,7 +6,7 @@
 // belongs to the text.
 #pragma once
 
-#include "dos/file.h"
+#include "platform/dos/file.h"
 
 namespace zebscan {
 

@@ -1,10 +1,10 @@
-#include "run/text_end.h"
+#include "src/run/text_end.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "run/reading_test_support.h"
+#include "src/run/reading_test_support.h"
 
 namespace zebscan {
 namespace {

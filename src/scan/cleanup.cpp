@@ -1,14 +1,14 @@
-#include "scan/cleanup.h"
+#include "src/scan/cleanup.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-#include "dos/ascii_case.h"
-#include "dos/directory.h"
-#include "run/field_read.h"
-#include "run/screen.h"
-#include "tools/child_command.h"
+#include "platform/dos/ascii_case.h"
+#include "platform/dos/directory.h"
+#include "src/run/field_read.h"
+#include "src/run/screen.h"
+#include "src/tools/child_command.h"
 
 namespace zebscan {
 namespace {

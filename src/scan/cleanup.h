@@ -23,8 +23,8 @@
 #include <string>
 #include <string_view>
 
-#include "run/run.h"
-#include "scan/path_confinement.h"
+#include "src/run/run.h"
+#include "src/scan/path_confinement.h"
 
 namespace zebscan {
 

@@ -1,4 +1,4 @@
-#include "scan/cleanup.h"
+#include "src/scan/cleanup.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "scan/scan_test_drive.h"
+#include "src/scan/scan_test_drive.h"
 
 namespace zebscan {
 namespace {

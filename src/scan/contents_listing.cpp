@@ -1,14 +1,14 @@
-#include "scan/contents_listing.h"
+#include "src/scan/contents_listing.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "dos/directory.h"
-#include "run/field_read.h"
-#include "run/number_read.h"
-#include "run/screen.h"
-#include "scan/name_correction.h"
+#include "platform/dos/directory.h"
+#include "src/run/field_read.h"
+#include "src/run/number_read.h"
+#include "src/run/screen.h"
+#include "src/scan/name_correction.h"
 
 namespace zebscan {
 namespace {

@@ -14,8 +14,8 @@
 // the kill-file list, which then stays empty.
 #pragma once
 
-#include "run/run.h"
-#include "scan/entry_fields.h"
+#include "src/run/run.h"
+#include "src/scan/entry_fields.h"
 
 namespace zebscan {
 

@@ -1,11 +1,11 @@
-#include "scan/contents_listing.h"
+#include "src/scan/contents_listing.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "run/screen.h"
-#include "scan/scan_test_drive.h"
+#include "src/run/screen.h"
+#include "src/scan/scan_test_drive.h"
 
 namespace zebscan {
 namespace {

@@ -1,4 +1,4 @@
-#include "scan/entry_fields.h"
+#include "src/scan/entry_fields.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "scan/examination.h"
+#include "src/scan/examination.h"
 
 #include <memory>
 
-#include "dos/file.h"
-#include "run/number_read.h"
-#include "run/run_error.h"
+#include "platform/dos/file.h"
+#include "src/run/number_read.h"
+#include "src/run/run_error.h"
 
 namespace zebscan {
 namespace {

@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "dos/tree.h"
-#include "run/archive_evidence.h"
+#include "platform/dos/tree.h"
+#include "src/run/archive_evidence.h"
 
 namespace zebscan {
 

@@ -1,4 +1,4 @@
-#include "scan/examination.h"
+#include "src/scan/examination.h"
 
 #include <gtest/gtest.h>
 

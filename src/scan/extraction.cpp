@@ -1,11 +1,11 @@
-#include "scan/extraction.h"
+#include "src/scan/extraction.h"
 
-#include "dos/directory.h"
-#include "dos/drive_map.h"
-#include "dos/tree.h"
-#include "run/screen.h"
-#include "scan/path_confinement.h"
-#include "tools/child_command.h"
+#include "platform/dos/directory.h"
+#include "platform/dos/drive_map.h"
+#include "platform/dos/tree.h"
+#include "src/run/screen.h"
+#include "src/scan/path_confinement.h"
+#include "src/tools/child_command.h"
 
 namespace zebscan {
 

@@ -8,7 +8,7 @@
 // itself; every step runs under the trap in force.
 #pragma once
 
-#include "run/run.h"
+#include "src/run/run.h"
 
 namespace zebscan {
 

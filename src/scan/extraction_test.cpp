@@ -1,4 +1,4 @@
-#include "scan/extraction.h"
+#include "src/scan/extraction.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "scan/cleanup.h"
-#include "scan/contents_listing.h"
-#include "scan/scan_test_drive.h"
+#include "src/scan/cleanup.h"
+#include "src/scan/contents_listing.h"
+#include "src/scan/scan_test_drive.h"
 
 namespace zebscan {
 namespace {

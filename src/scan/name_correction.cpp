@@ -1,8 +1,8 @@
-#include "scan/name_correction.h"
+#include "src/scan/name_correction.h"
 
 #include <algorithm>
 
-#include "run/number_read.h"
+#include "src/run/number_read.h"
 
 namespace zebscan {
 namespace {

@@ -1,4 +1,4 @@
-#include "scan/name_correction.h"
+#include "src/scan/name_correction.h"
 
 #include <gtest/gtest.h>
 

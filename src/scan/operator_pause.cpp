@@ -1,12 +1,12 @@
-#include "scan/operator_pause.h"
+#include "src/scan/operator_pause.h"
 
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
-#include "dos/ascii_case.h"
-#include "run/screen.h"
+#include "platform/dos/ascii_case.h"
+#include "src/run/screen.h"
 
 namespace zebscan {
 namespace {

@@ -1,9 +1,9 @@
-#include "scan/operator_pause.h"
+#include "src/scan/operator_pause.h"
 
 #include <gtest/gtest.h>
 
-#include "run/screen.h"
-#include "scan/scan_test_drive.h"
+#include "src/run/screen.h"
+#include "src/scan/scan_test_drive.h"
 
 namespace zebscan {
 namespace {

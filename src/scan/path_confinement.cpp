@@ -1,7 +1,7 @@
-#include "scan/path_confinement.h"
+#include "src/scan/path_confinement.h"
 
-#include "dos/ascii_case.h"
-#include "dos/dos_error.h"
+#include "platform/dos/ascii_case.h"
+#include "platform/dos/dos_error.h"
 
 namespace zebscan {
 namespace {

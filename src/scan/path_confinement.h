@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "dos/drive_map.h"
+#include "platform/dos/drive_map.h"
 
 namespace zebscan {
 

@@ -1,8 +1,8 @@
-#include "scan/path_confinement.h"
+#include "src/scan/path_confinement.h"
 
 #include <gtest/gtest.h>
 
-#include "scan/scan_test_drive.h"
+#include "src/scan/scan_test_drive.h"
 
 namespace zebscan {
 namespace {

@@ -1,4 +1,4 @@
-#include "scan/scan_test_drive.h"
+#include "src/scan/scan_test_drive.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <fstream>
 #include <iostream>
 
-#include "dos/drive_map.h"
-#include "run/screen.h"
+#include "platform/dos/drive_map.h"
+#include "src/run/screen.h"
 
 namespace zebscan::testing {
 namespace {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "run/run.h"
+#include "platform/console/console.h"
+#include "src/run/run.h"
 
 namespace zebscan::testing {
 

@@ -1,18 +1,18 @@
-#include "scan/scan_verdict.h"
+#include "src/scan/scan_verdict.h"
 
 #include <memory>
 
-#include "dos/directory.h"
-#include "dos/tree.h"
-#include "integrity/quarantine.h"
-#include "run/field_read.h"
-#include "run/line_read.h"
-#include "run/number_read.h"
-#include "run/screen.h"
-#include "scan/examination.h"
-#include "scan/operator_pause.h"
-#include "scan/path_confinement.h"
-#include "tools/child_command.h"
+#include "platform/dos/directory.h"
+#include "platform/dos/tree.h"
+#include "src/integrity/quarantine.h"
+#include "src/run/field_read.h"
+#include "src/run/line_read.h"
+#include "src/run/number_read.h"
+#include "src/run/screen.h"
+#include "src/scan/examination.h"
+#include "src/scan/operator_pause.h"
+#include "src/scan/path_confinement.h"
+#include "src/tools/child_command.h"
 
 namespace zebscan {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/run.h"
+#include "src/run/run.h"
 
 namespace zebscan {
 

@@ -1,11 +1,11 @@
-#include "scan/scan_verdict.h"
+#include "src/scan/scan_verdict.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "run/screen.h"
-#include "scan/scan_test_drive.h"
+#include "src/run/screen.h"
+#include "src/scan/scan_test_drive.h"
 
 namespace zebscan {
 namespace {

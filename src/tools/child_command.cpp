@@ -1,13 +1,13 @@
-#include "tools/child_command.h"
+#include "src/tools/child_command.h"
 
 #include <climits>
 #include <cstdlib>
 
-#include "dos/path_resolver.h"
-#include "dos/process.h"
-#include "run/diagnostics.h"
-#include "run/run_error.h"
-#include "run/screen.h"
+#include "platform/dos/path_resolver.h"
+#include "platform/dos/process.h"
+#include "src/run/diagnostics.h"
+#include "src/run/run_error.h"
+#include "src/run/screen.h"
 
 namespace zebscan {
 namespace {

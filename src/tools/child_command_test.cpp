@@ -1,10 +1,10 @@
-#include "tools/child_command.h"
+#include "src/tools/child_command.h"
 
 #include <gtest/gtest.h>
 
-#include "console/console.h"
-#include "run/run_error.h"
-#include "run/screen.h"
+#include "platform/console/console.h"
+#include "src/run/run_error.h"
+#include "src/run/screen.h"
 
 namespace zebscan {
 namespace {

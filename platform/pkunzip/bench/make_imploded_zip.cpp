@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "methods/tests/legacy_encoders.h"
+#include "platform/pkunzip/methods/tests/legacy_encoders.h"
 
 namespace {
 

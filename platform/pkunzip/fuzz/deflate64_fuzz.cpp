@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "methods/deflate64.h"
+#include "platform/pkunzip/methods/deflate64.h"
 
 namespace {
 

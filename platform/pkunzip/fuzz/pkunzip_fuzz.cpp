@@ -19,10 +19,10 @@
 #include <string_view>
 #include <vector>
 
-#include "command_line.h"
-#include "report.h"
-#include "structure_check.h"
-#include "zip_layout.h"
+#include "platform/pkunzip/command_line.h"
+#include "platform/pkunzip/report.h"
+#include "platform/pkunzip/structure_check.h"
+#include "platform/pkunzip/zip_layout.h"
 
 namespace {
 

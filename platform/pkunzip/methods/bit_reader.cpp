@@ -1,4 +1,4 @@
-#include "methods/bit_reader.h"
+#include "platform/pkunzip/methods/bit_reader.h"
 
 #include <cstring>
 

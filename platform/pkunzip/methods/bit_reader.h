@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "methods/expander.h"
+#include "platform/pkunzip/methods/expander.h"
 
 namespace pkunzip {
 

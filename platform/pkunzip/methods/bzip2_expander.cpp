@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "methods/library_expanders.h"
-#include "methods/stream_buffers.h"
+#include "platform/pkunzip/methods/library_expanders.h"
+#include "platform/pkunzip/methods/stream_buffers.h"
 
 namespace pkunzip {
 

@@ -1,10 +1,10 @@
-#include "methods/deflate64.h"
+#include "platform/pkunzip/methods/deflate64.h"
 
 #include <cstring>
 #include <memory>
 
-#include "methods/bit_reader.h"
-#include "methods/huffman_table.h"
+#include "platform/pkunzip/methods/bit_reader.h"
+#include "platform/pkunzip/methods/huffman_table.h"
 
 namespace pkunzip {
 

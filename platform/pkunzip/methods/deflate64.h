@@ -4,7 +4,7 @@
 // on the system reads it.
 #pragma once
 
-#include "methods/expander.h"
+#include "platform/pkunzip/methods/expander.h"
 
 namespace pkunzip {
 

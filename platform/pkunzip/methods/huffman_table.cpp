@@ -1,4 +1,4 @@
-#include "methods/huffman_table.h"
+#include "platform/pkunzip/methods/huffman_table.h"
 
 namespace pkunzip {
 

@@ -1,12 +1,12 @@
-#include "methods/implode.h"
+#include "platform/pkunzip/methods/implode.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "methods/bit_reader.h"
-#include "methods/output_window.h"
-#include "methods/shannon_fano.h"
+#include "platform/pkunzip/methods/bit_reader.h"
+#include "platform/pkunzip/methods/output_window.h"
+#include "platform/pkunzip/methods/shannon_fano.h"
 
 namespace pkunzip {
 namespace {

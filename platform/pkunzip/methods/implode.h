@@ -3,7 +3,7 @@
 // coded with Shannon-Fano trees stored at the start of the data.
 #pragma once
 
-#include "methods/expander.h"
+#include "platform/pkunzip/methods/expander.h"
 
 namespace pkunzip {
 

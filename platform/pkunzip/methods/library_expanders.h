@@ -7,7 +7,7 @@
 // the stream are reported through ExpandResult::inputLeft.
 #pragma once
 
-#include "methods/expander.h"
+#include "platform/pkunzip/methods/expander.h"
 
 namespace pkunzip {
 

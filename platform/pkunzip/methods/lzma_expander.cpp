@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "methods/library_expanders.h"
-#include "methods/stream_buffers.h"
+#include "platform/pkunzip/methods/library_expanders.h"
+#include "platform/pkunzip/methods/stream_buffers.h"
 
 namespace pkunzip {
 

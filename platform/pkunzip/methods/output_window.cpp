@@ -1,4 +1,4 @@
-#include "methods/output_window.h"
+#include "platform/pkunzip/methods/output_window.h"
 
 namespace pkunzip {
 

@@ -3,7 +3,7 @@
 // back references of up to 4096 bytes.
 #pragma once
 
-#include "methods/expander.h"
+#include "platform/pkunzip/methods/expander.h"
 
 namespace pkunzip {
 

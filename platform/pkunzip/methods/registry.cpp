@@ -1,12 +1,12 @@
-#include "methods/registry.h"
+#include "platform/pkunzip/methods/registry.h"
 
 #include <array>
 
-#include "methods/deflate64.h"
-#include "methods/implode.h"
-#include "methods/library_expanders.h"
-#include "methods/reduce.h"
-#include "methods/shrink.h"
+#include "platform/pkunzip/methods/deflate64.h"
+#include "platform/pkunzip/methods/implode.h"
+#include "platform/pkunzip/methods/library_expanders.h"
+#include "platform/pkunzip/methods/reduce.h"
+#include "platform/pkunzip/methods/shrink.h"
 
 namespace pkunzip {
 

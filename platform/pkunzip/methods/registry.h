@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "methods/expander.h"
+#include "platform/pkunzip/methods/expander.h"
 
 namespace pkunzip {
 

@@ -1,4 +1,4 @@
-#include "methods/shannon_fano.h"
+#include "platform/pkunzip/methods/shannon_fano.h"
 
 #include <algorithm>
 #include <numeric>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "methods/bit_reader.h"
+#include "platform/pkunzip/methods/bit_reader.h"
 
 namespace pkunzip {
 

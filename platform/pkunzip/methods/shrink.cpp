@@ -1,10 +1,10 @@
-#include "methods/shrink.h"
+#include "platform/pkunzip/methods/shrink.h"
 
 #include <cstdint>
 #include <memory>
 
-#include "methods/bit_reader.h"
-#include "methods/output_window.h"
+#include "platform/pkunzip/methods/bit_reader.h"
+#include "platform/pkunzip/methods/output_window.h"
 
 namespace pkunzip {
 namespace {

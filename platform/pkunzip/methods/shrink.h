@@ -3,7 +3,7 @@
 // 1) and when the table's leaves are freed for reuse (256, then 2).
 #pragma once
 
-#include "methods/expander.h"
+#include "platform/pkunzip/methods/expander.h"
 
 namespace pkunzip {
 

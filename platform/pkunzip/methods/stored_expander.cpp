@@ -1,5 +1,5 @@
-#include "methods/library_expanders.h"
-#include "methods/stream_buffers.h"
+#include "platform/pkunzip/methods/library_expanders.h"
+#include "platform/pkunzip/methods/stream_buffers.h"
 
 namespace pkunzip {
 

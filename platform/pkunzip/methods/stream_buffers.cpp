@@ -1,4 +1,4 @@
-#include "methods/stream_buffers.h"
+#include "platform/pkunzip/methods/stream_buffers.h"
 
 #include <memory>
 

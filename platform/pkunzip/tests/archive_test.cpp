@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "test_archive.h"
-#include "test_support.h"
+#include "platform/pkunzip/test_archive.h"
+#include "platform/pkunzip/tests/test_support.h"
 
 namespace pkunzip {
 namespace {

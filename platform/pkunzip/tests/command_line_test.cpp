@@ -1,8 +1,8 @@
-#include "command_line.h"
+#include "platform/pkunzip/command_line.h"
 
 #include <gtest/gtest.h>
 
-#include "test_support.h"
+#include "platform/pkunzip/tests/test_support.h"
 
 namespace pkunzip {
 namespace {

@@ -1,4 +1,4 @@
-#include "entry_name.h"
+#include "platform/pkunzip/entry_name.h"
 
 #include <gtest/gtest.h>
 

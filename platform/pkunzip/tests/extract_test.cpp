@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "extract_archive.h"
-#include "test_support.h"
+#include "platform/pkunzip/extract_archive.h"
+#include "platform/pkunzip/tests/test_support.h"
 
 namespace pkunzip {
 namespace {

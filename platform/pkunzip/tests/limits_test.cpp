@@ -1,4 +1,4 @@
-#include "extraction_limits.h"
+#include "platform/pkunzip/extraction_limits.h"
 
 #include <gtest/gtest.h>
 

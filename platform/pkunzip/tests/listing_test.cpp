@@ -1,12 +1,12 @@
-#include "list_archive.h"
+#include "platform/pkunzip/list_archive.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "entry_name.h"
+#include "platform/pkunzip/entry_name.h"
 
-#include "test_support.h"
+#include "platform/pkunzip/tests/test_support.h"
 
 namespace pkunzip {
 namespace {

@@ -1,4 +1,4 @@
-#include "test_support.h"
+#include "platform/pkunzip/tests/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "archive_source.h"
+#include "platform/pkunzip/archive_source.h"
 
 namespace pkunzip::testing {
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "run_engine.h"
+#include "platform/scan/run_engine.h"
 
 extern char** environ;
 

@@ -4,10 +4,10 @@
 
 #include <fstream>
 
-#include "fake_clamd.h"
-#include "real_clamd.h"
-#include "report_checks.h"
-#include "scan_drive.h"
+#include "platform/scan/tests/fake_clamd.h"
+#include "platform/scan/tests/real_clamd.h"
+#include "platform/scan/tests/report_checks.h"
+#include "platform/scan/tests/scan_drive.h"
 
 namespace scan_test {
 namespace {

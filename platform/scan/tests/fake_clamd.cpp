@@ -1,4 +1,4 @@
-#include "fake_clamd.h"
+#include "platform/scan/tests/fake_clamd.h"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -1,4 +1,4 @@
-#include "real_clamd.h"
+#include "platform/scan/tests/real_clamd.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "scan_drive.h"
+#include "platform/scan/tests/scan_drive.h"
 
 extern char** environ;
 

@@ -1,11 +1,11 @@
-#include "report_checks.h"
+#include "platform/scan/tests/report_checks.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 
-#include "scan_drive.h"
+#include "platform/scan/tests/scan_drive.h"
 
 namespace scan_test {
 

@@ -1,4 +1,4 @@
-#include "scan_drive.h"
+#include "platform/scan/tests/scan_drive.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

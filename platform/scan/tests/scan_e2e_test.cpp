@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "report_checks.h"
-#include "scan_drive.h"
+#include "platform/scan/tests/report_checks.h"
+#include "platform/scan/tests/scan_drive.h"
 
 namespace scan_test {
 namespace {

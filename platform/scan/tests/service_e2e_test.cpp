@@ -11,9 +11,9 @@
 #include <fstream>
 #include <thread>
 
-#include "fake_clamd.h"
-#include "report_checks.h"
-#include "scan_drive.h"
+#include "platform/scan/tests/fake_clamd.h"
+#include "platform/scan/tests/report_checks.h"
+#include "platform/scan/tests/scan_drive.h"
 
 namespace scan_test {
 namespace {

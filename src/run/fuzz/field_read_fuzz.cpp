@@ -15,13 +15,13 @@
 #include <string>
 #include <string_view>
 
-#include "dos/drive_map.h"
-#include "dos/file.h"
-#include "run/field_read.h"
-#include "run/line_read.h"
-#include "run/number_read.h"
-#include "run/run_error.h"
-#include "run/text_end.h"
+#include "platform/dos/drive_map.h"
+#include "platform/dos/file.h"
+#include "src/run/field_read.h"
+#include "src/run/line_read.h"
+#include "src/run/number_read.h"
+#include "src/run/run_error.h"
+#include "src/run/text_end.h"
 
 namespace {
 

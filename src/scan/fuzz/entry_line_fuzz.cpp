@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "scan/entry_fields.h"
-#include "scan/name_correction.h"
+#include "src/scan/entry_fields.h"
+#include "src/scan/name_correction.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "methods/implode.h"
-#include "methods/reduce.h"
-#include "methods/shrink.h"
-#include "methods/tests/legacy_encoders.h"
+#include "platform/pkunzip/methods/implode.h"
+#include "platform/pkunzip/methods/reduce.h"
+#include "platform/pkunzip/methods/shrink.h"
+#include "platform/pkunzip/methods/tests/legacy_encoders.h"
 
 namespace {
 

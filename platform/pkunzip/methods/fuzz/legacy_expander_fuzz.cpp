@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "methods/implode.h"
-#include "methods/reduce.h"
-#include "methods/shrink.h"
+#include "platform/pkunzip/methods/implode.h"
+#include "platform/pkunzip/methods/reduce.h"
+#include "platform/pkunzip/methods/shrink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 5) return 0;

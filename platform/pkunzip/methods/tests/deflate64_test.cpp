@@ -1,7 +1,7 @@
 // Deflate64 streams built bit by bit here, so that each feature the
 // method adds to deflate (length code 285 with 16 extra bits, distance
 // codes 30 and 31, the 64 KB window) is exercised with a known result.
-#include "methods/deflate64.h"
+#include "platform/pkunzip/methods/deflate64.h"
 
 #include <gtest/gtest.h>
 

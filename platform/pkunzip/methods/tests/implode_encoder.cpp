@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <numeric>
 
-#include "methods/tests/bit_writer.h"
-#include "methods/tests/legacy_encoders.h"
-#include "methods/tests/lz_matcher.h"
+#include "platform/pkunzip/methods/tests/bit_writer.h"
+#include "platform/pkunzip/methods/tests/legacy_encoders.h"
+#include "platform/pkunzip/methods/tests/lz_matcher.h"
 
 namespace pkunzip::testing {
 namespace {

@@ -9,13 +9,13 @@
 #include <iterator>
 #include <string>
 
-#include "methods/bit_reader.h"
-#include "methods/implode.h"
-#include "methods/reduce.h"
-#include "methods/shannon_fano.h"
-#include "methods/shrink.h"
-#include "methods/tests/bit_writer.h"
-#include "methods/tests/legacy_encoders.h"
+#include "platform/pkunzip/methods/bit_reader.h"
+#include "platform/pkunzip/methods/implode.h"
+#include "platform/pkunzip/methods/reduce.h"
+#include "platform/pkunzip/methods/shannon_fano.h"
+#include "platform/pkunzip/methods/shrink.h"
+#include "platform/pkunzip/methods/tests/bit_writer.h"
+#include "platform/pkunzip/methods/tests/legacy_encoders.h"
 
 namespace pkunzip {
 namespace {

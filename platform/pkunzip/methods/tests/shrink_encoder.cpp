@@ -1,8 +1,8 @@
 #include <memory>
 #include <unordered_map>
 
-#include "methods/tests/bit_writer.h"
-#include "methods/tests/legacy_encoders.h"
+#include "platform/pkunzip/methods/tests/bit_writer.h"
+#include "platform/pkunzip/methods/tests/legacy_encoders.h"
 
 namespace pkunzip::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "integrity/integrity_test.h"
+#include "src/integrity/integrity_check.h"
 
 #include <gtest/gtest.h>
 
