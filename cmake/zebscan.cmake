@@ -53,8 +53,8 @@ function(zebscan_unit_test name)
   cmake_parse_arguments(T "" "" "LIBS;PROGRAMS" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/unit-tests)
-  target_link_libraries(${name} PRIVATE zebscan_options ${T_LIBS} GTest::gtest
-                        GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE zebscan_options ${T_LIBS} zebscan_test_support
+                        GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     ZEBSCAN_TOOL_DIR="${ZEBSCAN_TOOL_DIR}" ZEBSCAN_BIN_DIR="${ZEBSCAN_BIN_DIR}")
   if(T_PROGRAMS)

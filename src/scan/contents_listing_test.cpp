@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "src/run/screen.h"
-#include "src/scan/scan_test_drive.h"
+#include "src/scan/stage_test_support.h"
 
 namespace zebscan {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "src/run/screen.h"
-#include "src/scan/scan_test_drive.h"
+#include "src/scan/stage_test_support.h"
 
 namespace zebscan {
 namespace {

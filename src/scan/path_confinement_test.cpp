@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/scan/scan_test_drive.h"
+#include "src/scan/stage_test_support.h"
 
 namespace zebscan {
 namespace {
