@@ -151,8 +151,8 @@ void processArchive(Run& run, EventRecord& events) {
   });
   run.step([&] { s.archiveName = fieldRead(openedFile(run.archiveList)); });
   run.step([&] {
-    clearRows(layout::kFindingRow, 4);
-    clearRows(layout::kMessageRow, 1);
+    clearRows(layout::kFindingRow, layout::kArchiveStartFindingRows);
+    clearRows(layout::kMessageRow, layout::kHeadingRows);
   });
   run.step([&] { run.writeLogLine({s.archiveName, " was found and listed"}); });
   events.noteArchive(run);
