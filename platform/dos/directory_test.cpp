@@ -12,14 +12,15 @@
 #include "platform/dos/dos_error.h"
 #include "platform/dos/file_identity.h"
 #include "platform/dos/partial_copies.h"
-#include "platform/dos/test_drive.h"
+#include "test_support/host_files.h"
+#include "test_support/test_drive.h"
 
 namespace dos {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::freshDirectory;
-using testing::writeHostFile;
+using test_support::freshDirectory;
+using test_support::writeHostFile;
 
 int errorOf(const std::function<void()>& step) {
   try {
@@ -76,7 +77,7 @@ TEST_F(DirectoryTest, ServicesRaiseTheDosCodes) {
 TEST_F(DirectoryTest, DeletingALinkLeavesItsTargetAlone) {
   deleteFile("LINK.TXT");
   EXPECT_FALSE(fs::is_symlink(dir_ + "/link.txt"));
-  EXPECT_EQ(testing::readHostFile(dir_ + "/target/kept.txt"), "kept");
+  EXPECT_EQ(test_support::readHostFile(dir_ + "/target/kept.txt"), "kept");
 }
 
 TEST_F(DirectoryTest, MakeChangeAndRemoveADirectory) {
@@ -189,7 +190,7 @@ TEST_F(DirectoryTest, DeleteByIdentityRemovesOnlyTheFileThatWasChecked) {
   fs::remove(dir_ + "/up.zip");
   writeHostFile(dir_ + "/up.zip", "re-sent under the same name");
   EXPECT_FALSE(deleteFileIfIdentity("up.zip", identity));
-  EXPECT_EQ(testing::readHostFile(dir_ + "/up.zip"), "re-sent under the same name");
+  EXPECT_EQ(test_support::readHostFile(dir_ + "/up.zip"), "re-sent under the same name");
   EXPECT_TRUE(deleteFileIfIdentity("up.zip", fileIdentity("up.zip")));
   EXPECT_FALSE(fs::exists(dir_ + "/up.zip"));
   EXPECT_EQ(errorOf([] { fileIdentity("full"); }), kPathFileAccessError);

@@ -8,15 +8,16 @@
 #include "platform/dos/dos_error.h"
 #include "platform/dos/faulty_host_io.h"
 #include "platform/dos/file.h"
-#include "platform/dos/test_drive.h"
+#include "test_support/host_files.h"
+#include "test_support/test_drive.h"
 
 namespace dos {
 namespace {
 
+using test_support::freshDirectory;
+using test_support::readHostFile;
+using test_support::writeHostFile;
 using testing::FaultyHostIo;
-using testing::freshDirectory;
-using testing::readHostFile;
-using testing::writeHostFile;
 using Call = FaultyHostIo::Call;
 
 class FileFaultTest : public ::testing::Test {

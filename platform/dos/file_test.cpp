@@ -12,14 +12,15 @@
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/file_identity.h"
-#include "platform/dos/test_drive.h"
+#include "test_support/host_files.h"
+#include "test_support/test_drive.h"
 
 namespace dos {
 namespace {
 
-using testing::freshDirectory;
-using testing::readHostFile;
-using testing::writeHostFile;
+using test_support::freshDirectory;
+using test_support::readHostFile;
+using test_support::writeHostFile;
 
 int openError(const std::string& dos, OpenMode mode) {
   try {
@@ -131,7 +132,7 @@ TEST_F(FileTest, OnlyRegularFilesOpenAndNothingBlocks) {
       EXPECT_EQ(openError(name, mode), kPathFileAccessError) << name;
     }
   }
-  EXPECT_EQ(testing::readHostFile(dir_ + "/target.txt"), "t");
+  EXPECT_EQ(test_support::readHostFile(dir_ + "/target.txt"), "t");
 }
 
 TEST_F(FileTest, AnOpenFileGivesTheIdentityOfThatFile) {

@@ -8,13 +8,14 @@
 #include "platform/dos/directory.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_name.h"
-#include "platform/dos/test_drive.h"
+#include "test_support/host_files.h"
+#include "test_support/test_drive.h"
 
 namespace dos {
 namespace {
 
-using testing::freshDirectory;
-using testing::writeHostFile;
+using test_support::freshDirectory;
+using test_support::writeHostFile;
 
 class PathResolverTest : public ::testing::Test {
  protected:
@@ -54,7 +55,7 @@ TEST_F(PathResolverTest, ResolvesComponentsByLetterCaseAndDots) {
 
 TEST_F(PathResolverTest, DotDotStopsAtTheDriveRoot) {
   EXPECT_EQ(resolvePath("\\..\\..\\resolve\\a.txt").path, dir_ + "/a.txt");
-  EXPECT_EQ(resolvePath("..\\..\\..\\..").path, testing::testDriveRoot());
+  EXPECT_EQ(resolvePath("..\\..\\..\\..").path, test_support::testDriveRoot());
 }
 
 TEST_F(PathResolverTest, FailuresAlongThePathArePathNotFound) {
@@ -133,7 +134,7 @@ TEST(DriveMapTest, CurrentDirectoryFollowsTheHostWorkingDirectory) {
   std::string dir = freshDirectory("current");
   std::filesystem::create_directories(dir + "/Inner");
   DriveMap map;
-  map.setRoot('C', testing::testDriveRoot());
+  map.setRoot('C', test_support::testDriveRoot());
   map.setRoot('D', dir);
   ASSERT_EQ(chdir((dir + "/Inner").c_str()), 0);
   EXPECT_EQ(map.currentDirectory().text(), "D:\\Inner");  // the deepest root wins

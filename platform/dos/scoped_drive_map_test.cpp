@@ -7,13 +7,14 @@
 #include "platform/dos/dos_error.h"
 #include "platform/dos/file.h"
 #include "platform/dos/path_resolver.h"
-#include "platform/dos/test_drive.h"
+#include "test_support/host_files.h"
+#include "test_support/test_drive.h"
 
 namespace dos {
 namespace {
 
-using testing::freshDirectory;
-using testing::readHostFile;
+using test_support::freshDirectory;
+using test_support::readHostFile;
 
 // The code resolving `dosPath` raises, 0 when it resolves.
 int resolveError(const char* dosPath) {
@@ -58,7 +59,7 @@ TEST_F(ScopedDriveMapTest, AFirstTestWritesToItsOwnDrive) {
   }
   EXPECT_EQ(readHostFile(drive("first") + "/Shared/NOTE.TXT"), "first");
   EXPECT_FALSE(std::filesystem::exists(drive("second") + "/Shared/NOTE.TXT"));
-  EXPECT_EQ(DriveMap::instance().hostRoot('C'), testing::testDriveRoot());
+  EXPECT_EQ(DriveMap::instance().hostRoot('C'), test_support::testDriveRoot());
 }
 
 TEST_F(ScopedDriveMapTest, ASecondTestWritesToAnotherDrive) {
@@ -69,7 +70,7 @@ TEST_F(ScopedDriveMapTest, ASecondTestWritesToAnotherDrive) {
   }
   EXPECT_EQ(readHostFile(drive("second") + "/Shared/NOTE.TXT"), "second");
   EXPECT_FALSE(std::filesystem::exists(drive("first") + "/Shared/NOTE.TXT"));
-  EXPECT_EQ(DriveMap::instance().hostRoot('C'), testing::testDriveRoot());
+  EXPECT_EQ(DriveMap::instance().hostRoot('C'), test_support::testDriveRoot());
 }
 
 TEST_F(ScopedDriveMapTest, MapsNestAndEachEndPutsBackTheOneBefore) {

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/pkunzip/command_line.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/path_resolver.h"
+#include "platform/pkunzip/command_line.h"
 
 namespace {
 

@@ -86,7 +86,7 @@ ClamavEngine::ClamavEngine(cl_engine* engine, std::string signatures, unsigned i
 
 ClamavEngine::~ClamavEngine() { cl_engine_free(engine_); }
 
-Verdict ClamavEngine::scanFile(int fd, const std::string& name) {
+FileVerdict ClamavEngine::scanFile(int fd, const std::string& name) {
   cl_scan_options options{};
   options.parse = ~0u;  // every file format libclamav knows, archives included
   options.general = CL_SCAN_GENERAL_HEURISTICS;
@@ -97,12 +97,12 @@ Verdict ClamavEngine::scanFile(int fd, const std::string& name) {
   lastLibraryError().clear();
   cl_error_t rc =
       cl_scandesc_callback(fd, name.c_str(), &virusName, &scanned, engine_, &options, &foundName);
-  if (rc == CL_CLEAN) return Verdict::clean();
+  if (rc == CL_CLEAN) return FileVerdict::clean();
   if (rc == CL_VIRUS) {
     if (foundName.empty() && virusName != nullptr) foundName = virusName;
-    return Verdict::found(foundName.empty() ? "unnamed" : foundName);
+    return FileVerdict::found(foundName.empty() ? "unnamed" : foundName);
   }
-  return Verdict::notExamined(failure("libclamav", rc));
+  return FileVerdict::notExamined(failure("libclamav", rc));
 }
 
 std::string ClamavEngine::description() const {

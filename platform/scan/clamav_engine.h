@@ -44,7 +44,7 @@ class ClamavEngine : public ScanEngine {
                                             const Settings& settings);
   ~ClamavEngine() override;
 
-  Verdict scanFile(int fd, const std::string& name) override;
+  FileVerdict scanFile(int fd, const std::string& name) override;
   std::string description() const override;
 
  private:

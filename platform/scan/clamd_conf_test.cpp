@@ -7,13 +7,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "test_support/temp_dir.h"
+
 namespace scan {
 namespace {
 
 TEST(ClamdConf, FindsTheLocalSocket) {
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("clamd-conf-test-" + std::to_string(getpid())))
-          .string();
+  test_support::TempDir dir("clamd-conf-test");
+  const std::string path = dir.path() + "/clamd.conf";
   const struct {
     const char* text;
     const char* socket;

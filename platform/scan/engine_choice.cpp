@@ -8,8 +8,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/scan/clamav_engine.h"
 #include "platform/dos/process.h"
+#include "platform/scan/clamav_engine.h"
 #include "platform/scan/engine_limits.h"
 
 namespace scan {

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "test_support/temp_dir.h"
+
 namespace scan {
 namespace {
 
@@ -13,12 +15,6 @@ namespace fs = std::filesystem;
 
 class EngineChoice : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zebscan-scan-choice-XXXXXX";
-    root_ = mkdtemp(pattern);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   std::string dirWith(const std::string& name, const std::string& file) {
     const fs::path dir = root_ / name;
     fs::create_directories(dir);
@@ -26,7 +22,8 @@ class EngineChoice : public ::testing::Test {
     return dir.string();
   }
 
-  fs::path root_;
+  test_support::TempDir temp_{"zebscan-scan-choice"};
+  fs::path root_ = temp_.path();
 };
 
 TEST_F(EngineChoice, SystemDirectoryCountsOnlyWithADatabaseFile) {

@@ -22,19 +22,20 @@ std::string kindOf(mode_t mode) {
 
 }  // namespace
 
-Verdict examineFile(ScanEngine& engine, const FoundFile& file) {
+FileVerdict examineFile(ScanEngine& engine, const FoundFile& file) {
   if (file.unlistedDirectory) {
-    return Verdict::notExamined("directory cannot be read: " + file.listError);
+    return FileVerdict::notExamined("directory cannot be read: " + file.listError);
   }
   struct stat before;
   if (lstat(file.hostPath.c_str(), &before) != 0) {
-    return Verdict::notExamined(std::string("cannot be examined: ") + std::strerror(errno));
+    return FileVerdict::notExamined(std::string("cannot be examined: ") + std::strerror(errno));
   }
-  if (!S_ISREG(before.st_mode)) return Verdict::notExamined(kindOf(before.st_mode));
+  if (!S_ISREG(before.st_mode)) return FileVerdict::notExamined(kindOf(before.st_mode));
 
   const int fd =
       open(file.hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return Verdict::notExamined(std::string("cannot be opened: ") + std::strerror(errno));
+  if (fd < 0)
+    return FileVerdict::notExamined(std::string("cannot be opened: ") + std::strerror(errno));
   struct Closer {
     int fd;
     ~Closer() { close(fd); }  // also when the engine is lost
@@ -42,7 +43,7 @@ Verdict examineFile(ScanEngine& engine, const FoundFile& file) {
   struct stat after;
   if (fstat(fd, &after) != 0 || !S_ISREG(after.st_mode) || after.st_ino != before.st_ino ||
       after.st_dev != before.st_dev) {
-    return Verdict::notExamined("changed while being examined");
+    return FileVerdict::notExamined("changed while being examined");
   }
   return engine.scanFile(fd, file.dosName);
 }
@@ -50,9 +51,9 @@ Verdict examineFile(ScanEngine& engine, const FoundFile& file) {
 ScanResult scanFiles(ScanEngine& engine, const std::vector<FoundFile>& files) {
   ScanResult result;
   for (const FoundFile& file : files) {
-    Verdict verdict = examineFile(engine, file);
-    if (verdict.outcome != Verdict::Outcome::kNotExamined) ++result.scanned;
-    if (verdict.outcome != Verdict::Outcome::kClean) {
+    FileVerdict verdict = examineFile(engine, file);
+    if (verdict.outcome != FileVerdict::Outcome::kNotExamined) ++result.scanned;
+    if (verdict.outcome != FileVerdict::Outcome::kClean) {
       result.findings.push_back({file.dosName, std::move(verdict)});
     }
   }

@@ -21,12 +21,12 @@ namespace scan {
 
 // The engine's verdict on `file`, or kNotExamined saying why it could
 // not be scanned. EngineLost passes through.
-Verdict examineFile(ScanEngine& engine, const FoundFile& file);
+FileVerdict examineFile(ScanEngine& engine, const FoundFile& file);
 
 // One possibly infected file.
 struct Finding {
-  std::string file;  // the DOS name
-  Verdict verdict;   // kFound or kNotExamined
+  std::string file;     // the DOS name
+  FileVerdict verdict;  // kFound or kNotExamined
 };
 
 struct ScanResult {

@@ -22,10 +22,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/scan/clamd_address.h"
-#include "platform/scan/command_line.h"
 #include "platform/dos/directory.h"
 #include "platform/dos/dos_error.h"
+#include "platform/scan/clamd_address.h"
+#include "platform/scan/command_line.h"
 #include "platform/scan/engine_limits.h"
 #include "platform/scan/file_check.h"
 #include "platform/scan/file_walk.h"

@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/scan/clamd_conf.h"
 #include "platform/dos/process.h"
+#include "platform/scan/clamd_conf.h"
 #include "platform/scan/engine_limits.h"
 #include "platform/scan/scan_engine.h"
 #include "platform/scan/session_engine.h"

@@ -15,7 +15,7 @@
 namespace scan {
 
 // What the engine says about one file.
-struct Verdict {
+struct FileVerdict {
   enum class Outcome {
     kClean,        // scanned, nothing found
     kFound,        // a signature or heuristic matched; `detail` is its name
@@ -24,9 +24,11 @@ struct Verdict {
   Outcome outcome = Outcome::kClean;
   std::string detail;
 
-  static Verdict clean() { return {}; }
-  static Verdict found(std::string name) { return {Outcome::kFound, std::move(name)}; }
-  static Verdict notExamined(std::string why) { return {Outcome::kNotExamined, std::move(why)}; }
+  static FileVerdict clean() { return {}; }
+  static FileVerdict found(std::string name) { return {Outcome::kFound, std::move(name)}; }
+  static FileVerdict notExamined(std::string why) {
+    return {Outcome::kNotExamined, std::move(why)};
+  }
 };
 
 class ScanEngine {
@@ -37,7 +39,7 @@ class ScanEngine {
   // messages only. Never throws for a problem with the file or with the
   // engine's work on it: that is a kNotExamined verdict. Throws
   // EngineLost when the engine itself is gone.
-  virtual Verdict scanFile(int fd, const std::string& name) = 0;
+  virtual FileVerdict scanFile(int fd, const std::string& name) = 0;
 
   // One line saying which engine and which signatures are in use, for the
   // report's header ("libclamav 1.4.6 with 1 signatures from ...").

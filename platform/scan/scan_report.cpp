@@ -29,7 +29,7 @@ void addLine(std::string& report, std::string_view line) {
 
 std::string describe(const Finding& finding) {
   const std::string name = reportSafe(finding.file) + "  ";
-  if (finding.verdict.outcome == Verdict::Outcome::kFound) {
+  if (finding.verdict.outcome == FileVerdict::Outcome::kFound) {
     return name + "FOUND " + reportSafe(finding.verdict.detail);
   }
   return name + "NOT EXAMINED " + reportSafe(finding.verdict.detail);

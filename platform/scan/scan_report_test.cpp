@@ -41,8 +41,8 @@ TEST(ScanReport, WholeReportWithFindings) {
   ScanResult result;
   result.scanned = 4;
   result.findings = {
-      {"C:\\RUZUVI\\TEMPDIR\\EICAR,1.COM", Verdict::found("ZEBScan.Test.EICAR.UNOFFICIAL")},
-      {"C:\\RUZUVI\\TEMPDIR\\SUB\\PIPE", Verdict::notExamined("a named pipe")},
+      {"C:\\RUZUVI\\TEMPDIR\\EICAR,1.COM", FileVerdict::found("ZEBScan.Test.EICAR.UNOFFICIAL")},
+      {"C:\\RUZUVI\\TEMPDIR\\SUB\\PIPE", FileVerdict::notExamined("a named pipe")},
   };
   const std::string report =
       formatReport({{"\\ruzuvi\\tempdir\\*.*"}, true, "libclamav 1.4.6 with 1 signatures"}, result);

@@ -135,13 +135,13 @@ std::string scanPassed(ScanEngine& engine, int passed) {
   if (fstat(passed, &st) != 0 || !S_ISREG(st.st_mode)) {
     return subject + "not a regular file ERROR";
   }
-  const Verdict verdict = engine.scanFile(passed, subject);
+  const FileVerdict verdict = engine.scanFile(passed, subject);
   switch (verdict.outcome) {
-    case Verdict::Outcome::kClean:
+    case FileVerdict::Outcome::kClean:
       return subject + "OK";
-    case Verdict::Outcome::kFound:
+    case FileVerdict::Outcome::kFound:
       return subject + verdict.detail + " FOUND";
-    case Verdict::Outcome::kNotExamined:
+    case FileVerdict::Outcome::kNotExamined:
       break;
   }
   return subject + verdict.detail + " ERROR";

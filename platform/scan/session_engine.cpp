@@ -26,24 +26,24 @@ std::string_view withoutSubject(std::string_view answer) {
 
 }  // namespace
 
-Verdict verdictFromAnswer(SessionEngine::Peer peer, std::string_view answer) {
+FileVerdict verdictFromAnswer(SessionEngine::Peer peer, std::string_view answer) {
   const bool service = peer == SessionEngine::Peer::kService;
   const std::string_view result = withoutSubject(answer);
-  if (result == "OK") return Verdict::clean();
+  if (result == "OK") return FileVerdict::clean();
   if (endsWith(result, kFound) && result.size() > kFound.size() &&
       result.find(' ') == result.size() - kFound.size()) {
     const std::string_view name = result.substr(0, result.size() - kFound.size());
     std::string limit = limitReason(name, service ? LimitOwner::kInRunEngine : LimitOwner::kClamd);
-    if (!limit.empty()) return Verdict::notExamined(std::move(limit));
-    return Verdict::found(std::string(name));
+    if (!limit.empty()) return FileVerdict::notExamined(std::move(limit));
+    return FileVerdict::found(std::string(name));
   }
   if (service) {
     if (endsWith(result, kError) && result.size() > kError.size()) {
-      return Verdict::notExamined(std::string(result.substr(0, result.size() - kError.size())));
+      return FileVerdict::notExamined(std::string(result.substr(0, result.size() - kError.size())));
     }
     throw EngineLost("the scan service answered " + std::string(answer.substr(0, 200)));
   }
-  return Verdict::notExamined("clamd: " + std::string(answer));
+  return FileVerdict::notExamined("clamd: " + std::string(answer));
 }
 
 std::unique_ptr<SessionEngine> SessionEngine::connect(Peer peer,
@@ -80,7 +80,7 @@ bool SessionEngine::openFrom(std::size_t first, std::string& why) {
   return false;
 }
 
-Verdict SessionEngine::scanFile(int fd, const std::string& /*name*/) {
+FileVerdict SessionEngine::scanFile(int fd, const std::string& /*name*/) {
   const std::size_t attempts = std::max<std::size_t>(2, addresses_.size());
   std::string why;
   for (std::size_t attempt = 0; attempt < attempts; ++attempt) {
@@ -93,7 +93,7 @@ Verdict SessionEngine::scanFile(int fd, const std::string& /*name*/) {
     why = (peer_ == Peer::kService ? "the scan service at " : "clamd at ") +
           addressText(session_->address()) + ": " + answer.text;
     session_.reset();
-    if (unreadable) return Verdict::notExamined(answer.text);
+    if (unreadable) return FileVerdict::notExamined(answer.text);
   }
   throw EngineLost(why);
 }

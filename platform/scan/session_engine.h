@@ -34,7 +34,7 @@ class SessionEngine : public ScanEngine {
                                                 int timeoutSeconds);
 
   // Throws EngineLost when no address can take the file.
-  Verdict scanFile(int fd, const std::string& name) override;
+  FileVerdict scanFile(int fd, const std::string& name) override;
   std::string description() const override;
 
  private:
@@ -54,6 +54,6 @@ class SessionEngine : public ScanEngine {
 // The verdict for an answer to a scan command ("fd[5]: OK", "stream:
 // NAME FOUND", "REASON ERROR"), its session number taken off. Throws
 // EngineLost for an answer the scan service cannot give.
-Verdict verdictFromAnswer(SessionEngine::Peer peer, std::string_view answer);
+FileVerdict verdictFromAnswer(SessionEngine::Peer peer, std::string_view answer);
 
 }  // namespace scan

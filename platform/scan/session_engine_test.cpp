@@ -5,7 +5,7 @@
 namespace scan {
 namespace {
 
-using Outcome = Verdict::Outcome;
+using Outcome = FileVerdict::Outcome;
 using Peer = SessionEngine::Peer;
 
 TEST(SessionAnswer, MapsEveryAnswerToAVerdict) {
@@ -40,7 +40,7 @@ TEST(SessionAnswer, MapsEveryAnswerToAVerdict) {
        "libclamav: Can't create temporary file"},
   };
   for (const auto& c : cases) {
-    const Verdict v = verdictFromAnswer(c.peer, c.answer);
+    const FileVerdict v = verdictFromAnswer(c.peer, c.answer);
     EXPECT_EQ(v.outcome, c.outcome) << c.answer;
     EXPECT_EQ(v.detail, c.detail) << c.answer;
   }

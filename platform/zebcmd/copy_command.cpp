@@ -8,14 +8,14 @@
 
 #include <optional>
 
-#include "platform/zebcmd/builtins.h"
-#include "platform/zebcmd/copy_file.h"
-#include "platform/zebcmd/directory_walk.h"
 #include "platform/dos/directory.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_name.h"
 #include "platform/dos/partial_copies.h"
 #include "platform/dos/path_resolver.h"
+#include "platform/zebcmd/builtins.h"
+#include "platform/zebcmd/copy_file.h"
+#include "platform/zebcmd/directory_walk.h"
 #include "platform/zebcmd/host_paths.h"
 #include "platform/zebcmd/messages.h"
 #include "platform/zebcmd/path_pattern.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/zebcmd/command_line.h"
 #include "platform/dos/directory.h"
+#include "platform/zebcmd/command_line.h"
 
 namespace zebcmd {
 

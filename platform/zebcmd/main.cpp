@@ -1,6 +1,6 @@
 // zebcmd /C LINE: the command interpreter that COMSPEC names.
-#include "platform/zebcmd/command_line.h"
 #include "platform/dos/path_resolver.h"
+#include "platform/zebcmd/command_line.h"
 #include "platform/zebcmd/messages.h"
 #include "platform/zebcmd/run_line.h"
 

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <exception>
 
+#include "platform/dos/dos_error.h"
 #include "platform/zebcmd/builtins.h"
 #include "platform/zebcmd/command_line.h"
-#include "platform/dos/dos_error.h"
 #include "platform/zebcmd/messages.h"
 #include "platform/zebcmd/program_start.h"
 #include "platform/zebcmd/redirection.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/zebcmd/e2e_drive.h"
+#include "platform/zebcmd/zebcmd_e2e_test_support.h"
 
 namespace zebcmd::e2e {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "src/scan/scan_test_drive.h"
+#include "test_support/stage_run.h"
 
 namespace zebscan {
 namespace {
@@ -19,7 +19,7 @@ class QuarantineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     home_ = testing::freshHome();
-    if (!testing::interpreterBuilt()) GTEST_SKIP() << "zebcmd is not built";
+    ASSERT_TRUE(testing::programBuilt("zebcmd"));
     std::filesystem::create_directory(target_);
     std::filesystem::create_directory(bad_);
     writeHostFile(target_ + "/A.ZIP", "damaged bytes");

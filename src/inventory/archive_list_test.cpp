@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "src/scan/scan_test_drive.h"
+#include "test_support/stage_run.h"
 
 namespace zebscan {
 namespace {
@@ -27,7 +27,7 @@ class ArchiveListTest : public ::testing::Test {
 };
 
 TEST_F(ArchiveListTest, TheTargetsArchivesInAscendingOrder) {
-  if (!testing::interpreterBuilt()) GTEST_SKIP() << "zebcmd is not built";
+  ASSERT_TRUE(testing::programBuilt("zebcmd"));
   const std::string target = testing::driveRoot() + "/TARGET";
   std::filesystem::create_directories(target + "/SUB");
   for (const char* name : {"b.zip", "A.ZIP", "C.TXT", "SUB/D.ZIP"}) {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "src/scan/scan_test_drive.h"
+#include "test_support/stage_run.h"
 
 namespace zebscan {
 namespace {
@@ -16,7 +16,7 @@ class UsageSnapshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
     home_ = testing::freshHome();
-    if (!testing::interpreterBuilt()) GTEST_SKIP() << "zebcmd is not built";
+    ASSERT_TRUE(testing::programBuilt("zebcmd"));
     console_.emplace();
     stage_.emplace();
     stage_->state().targetDir = "\\TARGET";

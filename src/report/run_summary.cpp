@@ -57,7 +57,7 @@ void writeSummaryReport(Run& run) {
 
 void showRunSummary(Run& run) {
   const RunState& s = run.state;
-  run.step([&] { clearRows(layout::kMessageRow, 4); });
+  run.step([&] { clearRows(layout::kMessageRow, layout::kSummaryRows); });
   run.step([&] { moveTo(layout::kMessageLine); });
   run.step([&] { printLine({kSquareRule}); });
   run.step([&] {

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "src/run/reading_test_support.h"
-#include "src/scan/scan_test_drive.h"
+#include "test_support/stage_run.h"
 
 namespace zebscan {
 namespace {

@@ -9,14 +9,13 @@
 #include "platform/dos/drive_map.h"
 #include "src/run/run.h"
 #include "src/run/screen.h"
+#include "test_support/host_files.h"
+#include "test_support/test_drive.h"
 
 namespace zebscan {
 namespace {
 
-std::string hostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::readHostFile;
 
 std::string trimmedRow(int row) {
   std::string text = screen().rowText(row);
@@ -27,21 +26,16 @@ std::string trimmedRow(int row) {
 class ErrorTrapTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zebscan-trap-XXXXXX";
-    dir_ = std::filesystem::canonical(mkdtemp(pattern)).string();
-    logHost_ = dir_ + "/run.log";
+    logHost_ = test_support::freshDirectory("trap") + "/run.log";
     run_.runLog = dos::File::open(dos::DriveMap::instance().fromHost(logHost_)->text(),
                                   dos::OpenMode::kAppend);
     useScreen(&console_);
     run_.putTrap(Trap::kGeneral);
   }
-  void TearDown() override {
-    useScreen(nullptr);
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { useScreen(nullptr); }
   static void fail(int code) { throw RunError(code); }
 
-  std::string dir_, logHost_;
+  std::string logHost_;
   console::Console console_{nullptr, nullptr, console::Drawing::kFinalDump};
   zebscan::Run run_;
 };
@@ -56,7 +50,7 @@ TEST_F(ErrorTrapTest, TwoFailuresInARowShowTheNewerLineAboveTheOlderText) {
   EXPECT_EQ(trimmedRow(22), " ** An Error Occured with A/B.TXT in GAMES.ZIP : 5");
   EXPECT_EQ(trimmedRow(23), " ** An Error Occured with  in GAMES.ZIP : 53");
   EXPECT_EQ(run_.state.lastErrorText, " ** An Error Occured with A/B.TXT in GAMES.ZIP : 5");
-  EXPECT_EQ(hostFile(logHost_),
+  EXPECT_EQ(readHostFile(logHost_),
             "*** An error occured with the above file: 53 \r\n"
             "*** An error occured with the above file: 5 \r\n");
 }
@@ -76,7 +70,7 @@ TEST_F(ErrorTrapTest, TheSilentTrapLeavesNoTrace) {
   run_.putTrap(Trap::kGeneral);
   run_.step([] { fail(76); });
   EXPECT_EQ(trimmedRow(23), " ** An Error Occured with  in  : 53");
-  EXPECT_EQ(hostFile(logHost_),
+  EXPECT_EQ(readHostFile(logHost_),
             "*** An error occured with the above file: 53 \r\n"
             "*** An error occured with the above file: 76 \r\n");
 }
@@ -96,7 +90,7 @@ TEST_F(ErrorTrapTest, ALogLineIsCutAtTheFailingItem) {
   run_.step([&] { run_.writeLogLine({"kept", "more"}); });
   closeFile(run_.runLog);
   EXPECT_THROW(run_.writeLogLine({"lost"}), RunError);
-  EXPECT_EQ(hostFile(logHost_), "keptmore\r\n");
+  EXPECT_EQ(readHostFile(logHost_), "keptmore\r\n");
 }
 
 TEST_F(ErrorTrapTest, AFailureWithNoTrapOrInsideTheTrapIsFatal) {
@@ -125,7 +119,7 @@ TEST_F(ErrorTrapTest, ALoopOverAFileThatIsNotOpenEndsAfterTheTrap) {
   int iterations = 0;
   while (!run_.atEnd(never)) ++iterations;
   EXPECT_EQ(iterations, 0);
-  EXPECT_EQ(hostFile(logHost_), "*** An error occured with the above file: 52 \r\n");
+  EXPECT_EQ(readHostFile(logHost_), "*** An error occured with the above file: 52 \r\n");
 }
 
 TEST(ConsoleNumberTest, SignDigitsAndOneBlank) {

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "src/run/screen.h"
-#include "src/scan/scan_test_drive.h"
+#include "test_support/stage_run.h"
 
 namespace zebscan {
 namespace {

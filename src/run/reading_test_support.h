@@ -17,6 +17,8 @@
 #include "platform/dos/file.h"
 #include "src/run/run_error.h"
 #include "src/run/text_end.h"
+#include "test_support/host_files.h"
+#include "test_support/temp_dir.h"
 
 namespace zebscan::testing {
 
@@ -60,22 +62,11 @@ inline std::string escaped(std::string_view bytes) {
 class TextFile {
  public:
   explicit TextFile(std::string_view bytes) {
-    std::string pattern = scratchBase() + "/zebscan-reading-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    char* real = realpath(pattern.c_str(), nullptr);
-    dir_ = real != nullptr ? real : pattern;
-    free(real);
-    hostPath_ = dir_ + "/text.lst";
-    std::ofstream(hostPath_, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    hostPath_ = dir_.path() + "/text.lst";
+    test_support::writeHostFile(hostPath_, std::string(bytes));
     auto dosPath = dos::DriveMap::instance().fromHost(hostPath_);
     if (!dosPath) throw std::runtime_error(hostPath_ + " lies on no mapped drive");
     file_ = dos::File::open(dosPath->text(), dos::OpenMode::kInput);
-  }
-  ~TextFile() {
-    file_.reset();
-    std::remove(hostPath_.c_str());
-    rmdir(dir_.c_str());
   }
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
@@ -94,7 +85,7 @@ class TextFile {
     return map.hostRoot('C').value_or(base);
   }
 
-  std::string dir_;
+  test_support::TempDir dir_{"zebscan-reading", scratchBase()};
   std::string hostPath_;
   std::unique_ptr<dos::File> file_;
 };

@@ -35,6 +35,12 @@ inline constexpr int kFindingRow = 11;
 inline constexpr int kCommandOutputRow = 12;
 inline constexpr int kMessageRows = 9;  // rows 10 to 18
 inline constexpr int kArchiveRows = 7;  // rows 10 to 16, blanked after each archive
+// How many rows each step blanks, from the row it names.
+inline constexpr int kArchiveStartFindingRows = 4;  // rows 11 to 14, as an archive starts
+inline constexpr int kHeadingRows = 1;              // the heading line alone
+inline constexpr int kExtractionRows = 2;           // heading and findings, before extraction
+inline constexpr int kListingFindingRows = 1;       // the findings line, before the listing
+inline constexpr int kSummaryRows = 4;              // rows 10 to 13, before the summary
 inline constexpr Position kMessageLine{kMessageRow, 1};
 inline constexpr Position kFindingLine{kFindingRow, 1};
 inline constexpr Position kCommandOutputLine{kCommandOutputRow, 1};

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "src/scan/scan_test_drive.h"
+#include "test_support/stage_run.h"
 
 namespace zebscan {
 namespace {
@@ -125,7 +125,7 @@ class CleanWorkAreaTest : public CleanupTest {
  protected:
   void SetUp() override {
     CleanupTest::SetUp();
-    if (!testing::interpreterBuilt()) GTEST_SKIP() << "zebcmd is not built";
+    ASSERT_TRUE(testing::programBuilt("zebcmd"));
   }
 };
 

@@ -21,7 +21,7 @@ void parseEntryLine(Run& run, const std::string& line, EntryFields& fields,
                     std::unique_ptr<dos::File>& killFiles) {
   RunState& s = run.state;
   run.step([&] { splitEntryLine(line, fields, s.entryName); });
-  run.step([&] { clearRows(layout::kFindingRow, 1); });
+  run.step([&] { clearRows(layout::kFindingRow, layout::kListingFindingRows); });
   run.step([&] { moveTo(layout::kFindingLine); });
 
   std::optional<std::string> corrected;

@@ -19,7 +19,7 @@ void extractArchive(Run& run) {
   run.evidence.workDirectoryEmpty = false;
   run.evidence.extractionRan = false;
   const std::string archive = quoted(s.targetDir) + "\\" + quoted(s.archiveName);
-  run.step([&] { clearRows(layout::kMessageRow, 2); });
+  run.step([&] { clearRows(layout::kMessageRow, layout::kExtractionRows); });
   run.step([&] { moveTo(layout::kMessageLine); });
   run.step([&] { printLine({"Reading Contents of ", s.archiveName, "      "}); });
   run.step([&] { runChildCommand("pkunzip -vr " + archive + " > filelist.zeb"); });

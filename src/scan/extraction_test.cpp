@@ -8,7 +8,7 @@
 
 #include "src/scan/cleanup.h"
 #include "src/scan/contents_listing.h"
-#include "src/scan/scan_test_drive.h"
+#include "test_support/stage_run.h"
 
 namespace zebscan {
 namespace {
@@ -25,9 +25,8 @@ class ExtractionTest : public ::testing::Test {
     home_ = testing::freshHome();
     console_.emplace();
     stage_.emplace();
-    if (!testing::interpreterBuilt() || !testing::archiverBuilt()) {
-      GTEST_SKIP() << "zebcmd or pkunzip is not built";
-    }
+    ASSERT_TRUE(testing::programBuilt("zebcmd"));
+    ASSERT_TRUE(testing::programBuilt("pkunzip"));
     const std::string target = testing::driveRoot() + "/TARGET";
     const std::string source = testing::driveRoot() + "/SOURCE";
     fs::remove_all(target);

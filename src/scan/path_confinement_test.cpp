@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/scan/scan_test_drive.h"
+#include "test_support/stage_run.h"
 
 namespace zebscan {
 namespace {

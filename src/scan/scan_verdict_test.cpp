@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "src/run/screen.h"
-#include "src/scan/scan_test_drive.h"
+#include "test_support/stage_run.h"
 
 namespace zebscan {
 namespace {
@@ -95,7 +95,7 @@ class ScanStageTest : public ScanReportTest {
  protected:
   void SetUp() override {
     ScanReportTest::SetUp();
-    if (!testing::interpreterBuilt()) GTEST_SKIP() << "zebcmd is not built";
+    ASSERT_TRUE(testing::programBuilt("zebcmd"));
     std::filesystem::create_directory(testing::driveRoot() + "/TARGET");
     std::filesystem::create_directory(testing::driveRoot() + "/BAD");
     writeHostFile(testing::driveRoot() + "/TARGET/A.ZIP", "archive bytes");

@@ -7,11 +7,11 @@
 #include <cerrno>
 
 #include "platform/dos/faulty_host_io.h"
-#include "src/integrity/integrity_test.h"
+#include "src/integrity/integrity_check.h"
 #include "src/inventory/archive_list.h"
-#include "src/scan/scan_test_drive.h"
 #include "src/scan/scan_verdict.h"
 #include "src/tools/child_runner.h"
+#include "test_support/stage_run.h"
 
 namespace zebscan {
 namespace {
@@ -59,7 +59,7 @@ TEST_F(StageFaultTest, AnArchiverThatCannotStartLeavesTheArchiveDamaged) {
     state().archiveName = "GAMES.ZIP";
     UnstartableRunner runner(code);
     ScopedChildRunner inForce(runner);
-    EXPECT_EQ(testArchive(run()), Verdict::kDamaged) << code;
+    EXPECT_EQ(testArchive(run()), IntegrityVerdict::kDamaged) << code;
     EXPECT_FALSE(run().evidence.testCompleted) << code;
     ASSERT_EQ(runner.lines.size(), 1u);
     EXPECT_EQ(runner.lines[0], "pkunzip -t C:\\TARGET\\GAMES.ZIP > crcchk.lst");

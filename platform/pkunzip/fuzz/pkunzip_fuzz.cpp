@@ -23,6 +23,7 @@
 #include "platform/pkunzip/report.h"
 #include "platform/pkunzip/structure_check.h"
 #include "platform/pkunzip/zip_layout.h"
+#include "test_support/fuzz_support.h"
 
 namespace {
 
@@ -32,42 +33,15 @@ using pkunzip::Severity;
 
 constexpr const char* kDosName = "C:\\FUZZ.ZIP";
 
-void check(bool holds, const char* what) {
-  if (!holds) {
-    std::fprintf(stderr, "violated: %s\n", what);
-    std::abort();
-  }
+using fuzz_support::check;
+
+// One scratch archive for the whole run.
+const fuzz_support::ScratchFile& scratch() {
+  static const fuzz_support::ScratchFile file("zebscan-pkunzip-fuzz", "fuzz.zip");
+  return file;
 }
 
-// One directory for the whole run, removed at exit.
-struct Scratch {
-  std::string dir;
-  std::string archive;
-  Scratch() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zebscan-pkunzip-fuzz-XXXXXX";
-    check(mkdtemp(pattern.data()) != nullptr, "scratch directory made");
-    dir = pattern;
-    archive = dir + "/fuzz.zip";
-  }
-  ~Scratch() {
-    unlink(archive.c_str());
-    rmdir(dir.c_str());
-  }
-};
-
-Scratch& scratch() {
-  static Scratch s;
-  return s;
-}
-
-void writeInput(const std::uint8_t* data, std::size_t size) {
-  std::FILE* f = std::fopen(scratch().archive.c_str(), "wb");
-  check(f != nullptr, "input file opened");
-  check(std::fwrite(data, 1, size, f) == size, "input file written");
-  check(std::fclose(f) == 0, "input file closed");
-}
+void writeInput(const std::uint8_t* data, std::size_t size) { scratch().write(data, size); }
 
 // Every problem has a known code, a line within the length limit, and
 // names an entry that exists (or the archive as a whole).
@@ -97,7 +71,7 @@ bool hasCode(const std::vector<Problem>& problems, Code code, Severity severity)
 // problems, which the test command must report as well.
 std::vector<Problem> checkHeaders(std::size_t size) {
   std::vector<Problem> problems;
-  const int fd = ::open(scratch().archive.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(scratch().path().c_str(), O_RDONLY | O_CLOEXEC);
   check(fd >= 0, "input file reopened");
   const pkunzip::ArchiveFile file(fd, size);
   const auto layout = pkunzip::readLayout(file, kDosName, problems);
@@ -162,7 +136,7 @@ void checkTestCommand(const std::vector<Problem>& headerProblems) {
       [](const std::string& dosPath) {
         pkunzip::ArchiveArgument argument;
         argument.dosName = dosPath;
-        argument.hostPath = scratch().archive;
+        argument.hostPath = scratch().path();
         return argument;
       },
       stream);

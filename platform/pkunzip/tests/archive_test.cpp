@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "platform/pkunzip/test_archive.h"
-#include "platform/pkunzip/tests/test_support.h"
+#include "platform/pkunzip/tests/pkunzip_test_support.h"
 
 namespace pkunzip {
 namespace {

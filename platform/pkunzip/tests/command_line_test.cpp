@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/pkunzip/tests/test_support.h"
+#include "platform/pkunzip/tests/pkunzip_test_support.h"
 
 namespace pkunzip {
 namespace {

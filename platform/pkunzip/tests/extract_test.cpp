@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "platform/pkunzip/extract_archive.h"
-#include "platform/pkunzip/tests/test_support.h"
+#include "platform/pkunzip/tests/pkunzip_test_support.h"
 
 namespace pkunzip {
 namespace {
@@ -49,7 +49,7 @@ TEST(Extract, WritesMappedNamesBelowTheCurrentDirectoryOnly) {
                 "work/absolute.txt", "work/dir/", "work/dir/_lead.txt", "work/escape.txt",
                 "work/star__.txt", "work/verylong.tar.gz", "work/windows/",
                 "work/windows/drive.txt", "work/with bla.txt", "work/with_ co.txt"}));
-  EXPECT_EQ(testing::readFile(work + "/escape.txt"), "../escape.txt");
+  EXPECT_EQ(testing::readHostFile(work + "/escape.txt"), "../escape.txt");
 }
 
 TEST(Extract, WritesBothOfTwoNamesShortenedAlike) {
@@ -57,8 +57,8 @@ TEST(Extract, WritesBothOfTwoNamesShortenedAlike) {
   ASSERT_EQ(extractInto(temp.path(), "collision.zip"), 0);
   EXPECT_EQ(tree(temp.path()), (std::vector<std::string>{"chapter_.txt", "chapter_.txt.~1"}));
   // The later entry takes the name the listing parser predicts.
-  EXPECT_EQ(testing::readFile(temp.path() + "/chapter_.txt"), "two\n");
-  EXPECT_EQ(testing::readFile(temp.path() + "/chapter_.txt.~1"), "one\n");
+  EXPECT_EQ(testing::readHostFile(temp.path() + "/chapter_.txt"), "two\n");
+  EXPECT_EQ(testing::readHostFile(temp.path() + "/chapter_.txt.~1"), "one\n");
 }
 
 TEST(Extract, NeverFollowsLinksThatStandInTheWay) {
@@ -85,9 +85,9 @@ TEST(Extract, ReplacesReadOnlyAndHardLinkedFilesWithoutTouchingTheOriginal) {
   std::ofstream(work + "/_ul.txt") << "old";
   ::chmod((work + "/_ul.txt").c_str(), 0444);
   ASSERT_EQ(extractInto(work, "names.zip"), 0);
-  EXPECT_EQ(testing::readFile(temp.path() + "/precious"), "precious");
-  EXPECT_EQ(testing::readFile(work + "/_hidden"), ".hidden");
-  EXPECT_EQ(testing::readFile(work + "/_ul.txt"), "nul.txt");
+  EXPECT_EQ(testing::readHostFile(temp.path() + "/precious"), "precious");
+  EXPECT_EQ(testing::readHostFile(work + "/_hidden"), ".hidden");
+  EXPECT_EQ(testing::readHostFile(work + "/_ul.txt"), "nul.txt");
   for (const auto& e : fs::recursive_directory_iterator(work)) {
     struct stat st {};
     ASSERT_EQ(::lstat(e.path().c_str(), &st), 0);
@@ -100,7 +100,7 @@ TEST(Extract, WritesStoredLinksAsPlainFiles) {
   testing::TempDir temp;
   ASSERT_EQ(extractInto(temp.path(), "symlink.zip"), 0);
   EXPECT_FALSE(fs::is_symlink(temp.path() + "/link"));
-  EXPECT_EQ(testing::readFile(temp.path() + "/link"), "/etc/passwd");
+  EXPECT_EQ(testing::readHostFile(temp.path() + "/link"), "/etc/passwd");
 }
 
 TEST(Extract, RefusesOverlapBombAndEntriesPastTheLimits) {

@@ -6,7 +6,7 @@
 
 #include "platform/pkunzip/entry_name.h"
 
-#include "platform/pkunzip/tests/test_support.h"
+#include "platform/pkunzip/tests/pkunzip_test_support.h"
 
 namespace pkunzip {
 namespace {

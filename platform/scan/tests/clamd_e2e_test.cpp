@@ -7,7 +7,7 @@
 #include "platform/scan/tests/fake_clamd.h"
 #include "platform/scan/tests/real_clamd.h"
 #include "platform/scan/tests/report_checks.h"
-#include "platform/scan/tests/scan_drive.h"
+#include "platform/scan/tests/scan_e2e_test_support.h"
 
 namespace scan_test {
 namespace {

@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/scan/tests/scan_drive.h"
+#include "platform/scan/tests/scan_e2e_test_support.h"
 
 extern char** environ;
 

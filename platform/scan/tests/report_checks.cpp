@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/scan/tests/scan_drive.h"
+#include "platform/scan/tests/scan_e2e_test_support.h"
 
 namespace scan_test {
 

@@ -22,35 +22,20 @@
 #include "src/run/number_read.h"
 #include "src/run/run_error.h"
 #include "src/run/text_end.h"
+#include "test_support/fuzz_support.h"
 
 namespace {
 
-void check(bool holds, const char* what) {
-  if (!holds) {
-    std::fprintf(stderr, "violated: %s\n", what);
-    std::abort();
-  }
-}
+using fuzz_support::check;
 
-// One directory for the whole run, removed at exit.
+// One scratch file for the whole run, reached through its DOS path too.
 struct Scratch {
-  std::string dir;
-  std::string hostPath;
+  fuzz_support::ScratchFile file{"zebscan-fuzz", "fuzz.lst"};
   std::string dosPath;
   Scratch() {
-    std::string pattern = "/tmp/zebscan-fuzz-XXXXXX";
-    check(mkdtemp(pattern.data()) != nullptr, "scratch directory made");
-    char* real = realpath(pattern.c_str(), nullptr);
-    dir = real;
-    free(real);
-    hostPath = dir + "/fuzz.lst";
-    auto path = dos::DriveMap::instance().fromHost(hostPath);
+    auto path = dos::DriveMap::instance().fromHost(file.path());
     check(path.has_value(), "scratch directory on a mapped drive");
     dosPath = path->text();
-  }
-  ~Scratch() {
-    std::remove(hostPath.c_str());
-    rmdir(dir.c_str());
   }
 };
 
@@ -93,8 +78,7 @@ void readLoop(std::string_view bytes, Read read, Check checkItem) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  std::ofstream(scratch().hostPath, std::ios::binary | std::ios::trunc)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  scratch().file.write(data, size);
 
   readLoop(bytes, zebscan::fieldRead, [](const std::string& field) {
     // Only a quoted field holds a separator or untrimmed blanks, and a

@@ -1,4 +1,4 @@
-#include "src/integrity/integrity_test.h"
+#include "src/integrity/integrity_check.h"
 
 #include <string>
 
@@ -53,7 +53,7 @@ bool holdsArchiverMarker(std::string_view testOutput) {
   return damaged;
 }
 
-Verdict testArchive(Run& run) {
+IntegrityVerdict testArchive(Run& run) {
   const RunState& s = run.state;
   std::unique_ptr<dos::File> output;
   std::uint64_t length = 0;
@@ -75,7 +75,7 @@ Verdict testArchive(Run& run) {
   run.evidence.testCompleted = testRanToItsEnd(testOutput);
   run.evidence.testProblems = markerLines(testOutput);
   const bool damaged = holdsArchiverMarker(testOutput) || !run.evidence.testCompleted;
-  return damaged ? Verdict::kDamaged : Verdict::kIntact;
+  return damaged ? IntegrityVerdict::kDamaged : IntegrityVerdict::kIntact;
 }
 
 }  // namespace zebscan

@@ -1,4 +1,4 @@
-#include "platform/zebcmd/e2e_drive.h"
+#include "platform/zebcmd/zebcmd_e2e_test_support.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,22 +21,10 @@ namespace zebcmd::e2e {
 namespace fs = std::filesystem;
 
 TempDrive::TempDrive() {
-  std::string pattern = (fs::temp_directory_path() / "zebcmd-e2e-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  base_ = pattern;
-  root_ = base_ + "/drive";
+  root_ = base_.path() + "/drive";
   fs::create_directories(root_ + "/RUZUVI");
-  fs::create_directories(base_ + "/scratch");
-  fs::create_directories(base_ + "/io");
-}
-
-TempDrive::~TempDrive() {
-  if (::testing::Test::HasFailure()) {
-    std::fprintf(stderr, "temporary drive kept: %s\n", root_.c_str());
-    return;
-  }
-  std::error_code ignored;
-  fs::remove_all(base_, ignored);
+  fs::create_directories(base_.path() + "/scratch");
+  fs::create_directories(base_.path() + "/io");
 }
 
 std::string TempDrive::host(const std::string& relative) const {
@@ -75,7 +63,8 @@ std::vector<std::string> TempDrive::names(const std::string& relative) const {
 }
 
 RunResult TempDrive::run(const std::string& line, const RunOptions& options) const {
-  const std::string in = base_ + "/io/in", out = base_ + "/io/out", err = base_ + "/io/err";
+  const std::string in = base_.path() + "/io/in", out = base_.path() + "/io/out",
+                    err = base_.path() + "/io/err";
   std::ofstream(in, std::ios::binary) << options.input;
 
   std::vector<std::string> env;

@@ -1,4 +1,4 @@
-#include "src/run/setup_check.h"
+#include "src/app/setup_check.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "src/run/run_sequence.h"
+#include "src/app/run_sequence.h"
 
 #include "platform/dos/clock.h"
 #include "platform/dos/directory.h"
@@ -6,7 +6,9 @@
 #include "platform/dos/process.h"
 #include "platform/dos/stop_signals.h"
 #include "platform/dos/tree.h"
-#include "src/integrity/integrity_test.h"
+#include "platform/scan/run_engine.h"
+#include "src/app/setup_check.h"
+#include "src/integrity/integrity_check.h"
 #include "src/integrity/quarantine.h"
 #include "src/inventory/archive_list.h"
 #include "src/inventory/usage_snapshot.h"
@@ -18,12 +20,10 @@
 #include "src/run/fatal_report.h"
 #include "src/run/field_read.h"
 #include "src/run/screen.h"
-#include "src/run/setup_check.h"
 #include "src/scan/cleanup.h"
 #include "src/scan/contents_listing.h"
 #include "src/scan/extraction.h"
 #include "src/scan/path_confinement.h"
-#include "platform/scan/run_engine.h"
 #include "src/scan/scan_verdict.h"
 #include "src/tools/child_command.h"
 
@@ -151,14 +151,14 @@ void processArchive(Run& run, EventRecord& events) {
   });
   run.step([&] { s.archiveName = fieldRead(openedFile(run.archiveList)); });
   run.step([&] {
-    clearRows(layout::kFindingRow, 4);
-    clearRows(layout::kMessageRow, 1);
+    clearRows(layout::kFindingRow, layout::kArchiveStartFindingRows);
+    clearRows(layout::kMessageRow, layout::kHeadingRows);
   });
   run.step([&] { run.writeLogLine({s.archiveName, " was found and listed"}); });
   events.noteArchive(run);
   run.step([&] { moveTo(layout::kMessageLine); });
-  const Verdict verdict = testArchive(run);
-  if (verdict == Verdict::kDamaged) {
+  const IntegrityVerdict verdict = testArchive(run);
+  if (verdict == IntegrityVerdict::kDamaged) {
     handleDamagedArchive(run);
   } else {
     extractArchive(run);

@@ -1,4 +1,4 @@
-#include "platform/scan/tests/scan_drive.h"
+#include "platform/scan/tests/scan_e2e_test_support.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -15,27 +15,7 @@ namespace scan_test {
 
 namespace fs = std::filesystem;
 
-ScanDrive::ScanDrive() {
-  char pattern[] = "/tmp/zebscan-scan-e2e-XXXXXX";
-  root_ = fs::canonical(mkdtemp(pattern)).string();
-  fs::create_directories(workDir());
-}
-
-ScanDrive::~ScanDrive() {
-  if (::testing::Test::HasFailure()) {
-    std::fprintf(stderr, "kept the test drive %s\n", root_.c_str());
-  } else {
-    std::error_code ec;
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
-    for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::end(it);
-         it.increment(ec)) {
-      if (it->is_directory(ec) && !it->is_symlink(ec)) {
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-      }
-    }
-    fs::remove_all(root_, ec);
-  }
-}
+ScanDrive::ScanDrive() { fs::create_directories(workDir()); }
 
 void ScanDrive::writeWorkFile(const std::string& relative, const std::string& bytes) const {
   const fs::path path = fs::path(workDir()) / relative;

@@ -1,5 +1,6 @@
-// Shared helpers for the pkunzip tests: a temporary directory, the
-// fixture archives made by fixtures.py, and capturing command output.
+// Helpers of the pkunzip tests alone: the fixture archives made by
+// fixtures.py and capturing command output. Temporary directories and host
+// files come from the test-support library.
 #pragma once
 
 #include <map>
@@ -7,20 +8,13 @@
 #include <vector>
 
 #include "platform/pkunzip/archive_source.h"
+#include "test_support/host_files.h"
+#include "test_support/temp_dir.h"
 
 namespace pkunzip::testing {
 
-// A fresh directory under the system temporary directory, removed on
-// destruction unless the test failed (then its path is printed).
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using test_support::readHostFile;
+using test_support::TempDir;
 
 struct FixtureExpectation {
   bool damaged = false;
@@ -45,8 +39,5 @@ template <typename F>
 std::string capture(F write) {
   return captureStream([](std::FILE* stream, void* f) { (*static_cast<F*>(f))(stream); }, &write);
 }
-
-// Reads a whole file.
-std::string readFile(const std::string& path);
 
 }  // namespace pkunzip::testing

@@ -1,4 +1,4 @@
-#include "platform/pkunzip/tests/test_support.h"
+#include "platform/pkunzip/tests/pkunzip_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,23 +10,9 @@
 
 namespace pkunzip::testing {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "pkunzip-test-XXXXXX").string();
-  path_ = ::mkdtemp(pattern.data());
-}
-
-TempDir::~TempDir() {
-  if (::testing::Test::HasFailure()) {
-    std::fprintf(stderr, "kept test directory %s\n", path_.c_str());
-    return;
-  }
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 const std::string& fixtureDir() {
   static const std::string dir = [] {
-    static TempDir holder;  // left in place if any test fails
+    static TempDir holder("pkunzip-test");  // left in place if any test fails
     const std::string command =
         std::string(PKUNZIP_PYTHON) + " " + PKUNZIP_FIXTURES_SCRIPT + " " + holder.path();
     if (std::system(command.c_str()) != 0) ADD_FAILURE() << "fixtures.py failed: " << command;
@@ -70,13 +56,6 @@ std::string captureStream(void (*write)(std::FILE*, void*), void* context) {
   std::string text(data, size);
   std::free(data);
   return text;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
 }
 
 }  // namespace pkunzip::testing

@@ -8,13 +8,13 @@
 
 namespace zebscan {
 
-enum class Verdict { kIntact, kDamaged };
+enum class IntegrityVerdict { kIntact, kDamaged };
 
 // Prints "ZEBScan is checking <name> for ZIP errors..", runs "pkunzip -t"
 // into "crcchk.lst" and returns damaged when its output holds a marker or
 // lacks the archiver's closing line (a test that did not run to its end
 // shows nothing about the archive). Notes both in `run.evidence`.
-Verdict testArchive(Run& run);
+IntegrityVerdict testArchive(Run& run);
 
 // Whether `testOutput` ends a test that ran to its end: it holds the
 // archiver's closing line "No problems found: " or "Problems found: ".

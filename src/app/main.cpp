@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string_view>
 
+#include "src/app/run_sequence.h"
+#include "src/app/setup_report.h"
 #include "src/run/diagnostics.h"
-#include "src/run/run_sequence.h"
 #include "src/run/screen.h"
-#include "src/run/setup_report.h"
 
 namespace {
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support/temp_dir.h"
+
 namespace zebcmd::e2e {
 
 struct RunResult {
@@ -33,7 +35,6 @@ struct RunOptions {
 class TempDrive {
  public:
   TempDrive();
-  ~TempDrive();
   TempDrive(const TempDrive&) = delete;
   TempDrive& operator=(const TempDrive&) = delete;
 
@@ -51,10 +52,10 @@ class TempDrive {
   RunResult run(const std::string& line, const RunOptions& options = {}) const;
 
   // A host directory outside the drive for helper programs.
-  std::string scratch() const { return base_ + "/scratch"; }
+  std::string scratch() const { return base_.path() + "/scratch"; }
 
  private:
-  std::string base_;
+  test_support::TempDir base_{"zebcmd-e2e"};
   std::string root_;
 };
 

@@ -1,4 +1,4 @@
-#include "src/run/setup_check.h"
+#include "src/app/setup_check.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "src/run/reading_test_support.h"
-#include "src/scan/scan_test_drive.h"
+#include "test_support/stage_run.h"
 
 namespace zebscan {
 namespace {

@@ -1,11 +1,8 @@
-// Test support for the content-scan stages: a temporary drive C: with the
-// home directory \RUZUVI, a console to read rows from, and a run whose log
-// is a file in the home directory.
-//
-// The drive is set as ZEBSCAN_DRIVE_C before main runs, so before the drive
-// map is first read; COMSPEC names the built command interpreter. The
-// drive is removed after the tests unless one failed, in which case its
-// host path is printed.
+// Test support for the content-scan stages, on the test-support library's
+// temporary drive C: the home directory \RUZUVI, a console to read rows
+// from, a run whose log is a file in the home directory, and a scanner
+// replaced by a script. COMSPEC names the built command interpreter from
+// before main on.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +14,8 @@
 
 #include "platform/console/console.h"
 #include "src/run/run.h"
+#include "test_support/built_programs.h"
+#include "test_support/host_files.h"
 
 namespace zebscan::testing {
 
@@ -28,15 +27,10 @@ const std::string& driveRoot();
 // C: is not the temporary drive, so that no test touches the host's root.
 std::string freshHome();
 
-// Whether the command interpreter, the archiver and the scanner are built,
-// so that child commands can run for real.
-bool interpreterBuilt();
-bool archiverBuilt();
-bool scannerBuilt();
-
-void writeHostFile(const std::string& path, const std::string& bytes);
-std::string readHostFile(const std::string& path);
-bool hostExists(const std::string& path);
+using test_support::hostExists;
+using test_support::programBuilt;
+using test_support::readHostFile;
+using test_support::writeHostFile;
 
 // A console put in place of the system's for the life of the object, with
 // `keyboard` as the operator's input.

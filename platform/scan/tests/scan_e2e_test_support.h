@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "test_support/temp_dir.h"
+
 namespace scan_test {
 
 // The EICAR anti-virus test file: 68 bytes that every scanner reports.
@@ -18,13 +20,12 @@ inline const std::string kEicar =
 class ScanDrive {
  public:
   ScanDrive();
-  ~ScanDrive();
   ScanDrive(const ScanDrive&) = delete;
   ScanDrive& operator=(const ScanDrive&) = delete;
 
-  const std::string& root() const { return root_; }
-  std::string home() const { return root_ + "/RUZUVI"; }
-  std::string workDir() const { return root_ + "/RUZUVI/TEMPDIR"; }
+  const std::string& root() const { return root_.path(); }
+  std::string home() const { return root() + "/RUZUVI"; }
+  std::string workDir() const { return root() + "/RUZUVI/TEMPDIR"; }
 
   // Writes `bytes` to `relative` below the work directory, making the
   // directories on the way.
@@ -36,7 +37,7 @@ class ScanDrive {
   bool hasReport() const;
 
  private:
-  std::string root_;
+  test_support::TempDir root_{"zebscan-scan-e2e"};
 };
 
 struct ScanRun {

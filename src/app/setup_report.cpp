@@ -1,4 +1,4 @@
-#include "src/run/setup_report.h"
+#include "src/app/setup_report.h"
 
 #include <cstdio>
 #include <functional>
@@ -7,11 +7,11 @@
 #include "platform/dos/access.h"
 #include "platform/dos/directory.h"
 #include "platform/dos/file.h"
+#include "platform/scan/run_engine.h"
+#include "src/app/setup_check.h"
 #include "src/run/field_read.h"
 #include "src/run/run_error.h"
 #include "src/run/run_state.h"
-#include "src/run/setup_check.h"
-#include "platform/scan/run_engine.h"
 
 namespace zebscan {
 namespace {

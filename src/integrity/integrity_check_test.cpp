@@ -1,4 +1,4 @@
-#include "src/integrity/integrity_test.h"
+#include "src/integrity/integrity_check.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "src/run/screen.h"
-#include "src/scan/scan_test_drive.h"
+#include "test_support/stage_run.h"
 
 namespace zebscan {
 namespace {
@@ -35,7 +35,7 @@ class TestArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
     home_ = testing::freshHome();
-    if (!testing::interpreterBuilt()) GTEST_SKIP() << "zebcmd is not built";
+    ASSERT_TRUE(testing::programBuilt("zebcmd"));
     console_.emplace();
     stage_.emplace();
     stage_->state().targetDir = "\\TARGET";
@@ -58,18 +58,18 @@ TEST_F(TestArchiveTest, AnOutputOfMoreThan32767BytesOverflowsAndShowsNothing) {
   const std::string sound = "\r\nNo problems found: A.ZIP\r\n";
   const struct {
     std::string bytes;
-    Verdict verdict;
+    IntegrityVerdict verdict;
     const char* problems;
     std::string log;
   } cases[] = {
-      {"Testing: A.TXT  OK" + sound, Verdict::kIntact, "", ""},
-      {output("", 32767, sound), Verdict::kIntact, "", ""},
-      {output(marker, 32767, closing), Verdict::kDamaged,
+      {"Testing: A.TXT  OK" + sound, IntegrityVerdict::kIntact, "", ""},
+      {output("", 32767, sound), IntegrityVerdict::kIntact, "", ""},
+      {output(marker, 32767, closing), IntegrityVerdict::kDamaged,
        "PKUNZIP: (W01) Warning! A.TXT failed CRC check", ""},
       // Too long to hold: nothing of it is looked at, and an untested
       // archive is no sound one.
-      {output(marker, 32768, closing), Verdict::kDamaged, "", testing::trapLine(6)},
-      {output("", 32768, sound), Verdict::kDamaged, "", testing::trapLine(6)},
+      {output(marker, 32768, closing), IntegrityVerdict::kDamaged, "", testing::trapLine(6)},
+      {output("", 32768, sound), IntegrityVerdict::kDamaged, "", testing::trapLine(6)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes.size());
@@ -88,7 +88,7 @@ TEST_F(TestArchiveTest, AnArchiverThatWritesNothingLeavesAnEmptyOutputAndNoSound
   testing::FakeCommands archiver;
   archiver.replace("pkunzip -t ", ":");
   moveTo(layout::kMessageLine);
-  EXPECT_EQ(testArchive(stage_->run()), Verdict::kDamaged);
+  EXPECT_EQ(testArchive(stage_->run()), IntegrityVerdict::kDamaged);
   EXPECT_FALSE(stage_->run().evidence.testCompleted);
   EXPECT_EQ(console_->row(10), "ZEBScan is checking A.ZIP for ZIP errors..");
   EXPECT_EQ(archiver.commands(),

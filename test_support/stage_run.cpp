@@ -1,4 +1,4 @@
-#include "src/scan/scan_test_drive.h"
+#include "test_support/stage_run.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,90 +10,22 @@
 
 #include "platform/dos/drive_map.h"
 #include "src/run/screen.h"
+#include "test_support/test_drive.h"
 
 namespace zebscan::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string makeDrive() {
-  char pattern[] = "/tmp/zebscan-scan-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) std::abort();
-  setenv("ZEBSCAN_DRIVE_C", pattern, 1);
-  const std::string interpreter = std::string(ZEBSCAN_TOOL_DIR) + "/zebcmd";
-  setenv("COMSPEC", interpreter.c_str(), 1);
-  // A process that runs no test (the test listing of the build) leaves
-  // the drive empty: remove it then too.
-  static std::string made = pattern;
-  std::atexit([] { rmdir(made.c_str()); });
-  return fs::canonical(pattern).string();
-}
-
-// Set before main, so before anything reads the drive map.
-const std::string kDriveRoot = makeDrive();
-
-bool toolBuilt(const char* name) {
-  return access((std::string(ZEBSCAN_TOOL_DIR) + "/" + name).c_str(), X_OK) == 0;
-}
-
-// Removes the drive after the tests unless one failed.
-class DriveCleanup : public ::testing::Environment {
- public:
-  void TearDown() override {
-    if (chdir("/") != 0) return;
-    if (::testing::UnitTest::GetInstance()->Passed()) {
-      std::error_code ignored;
-      fs::remove_all(kDriveRoot, ignored);
-    } else {
-      std::cerr << "The test drive C: is kept at " << kDriveRoot << "\n";
-    }
-  }
-};
-
-[[maybe_unused]] ::testing::Environment* const kCleanup =
-    ::testing::AddGlobalTestEnvironment(new DriveCleanup);
+// Child commands go to the built interpreter unless a test says otherwise;
+// set before main, as the drive is.
+[[maybe_unused]] const int kInterpreter = setenv("COMSPEC", ZEBSCAN_TOOL_DIR "/zebcmd", 1);
 
 }  // namespace
 
-const std::string& driveRoot() { return kDriveRoot; }
+const std::string& driveRoot() { return test_support::testDriveRoot(); }
 
-std::string freshHome() {
-  if (dos::DriveMap::instance().hostRoot('C') != kDriveRoot) {
-    std::cerr << "drive C: is not the test drive " << kDriveRoot << "\n";
-    std::abort();
-  }
-  const std::string home = kDriveRoot + "/RUZUVI";
-  // Read-only entries left by a test must not stop the next one.
-  if (fs::exists(home)) {
-    for (const auto& entry : fs::recursive_directory_iterator(home)) {
-      std::error_code ignored;
-      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-  }
-  if (chdir(kDriveRoot.c_str()) != 0) std::abort();
-  fs::remove_all(home);
-  fs::create_directory(home);
-  if (chdir(home.c_str()) != 0) std::abort();
-  return home;
-}
-
-bool interpreterBuilt() { return toolBuilt("zebcmd"); }
-bool archiverBuilt() { return toolBuilt("pkunzip"); }
-bool scannerBuilt() { return toolBuilt("scan"); }
-
-void writeHostFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-bool hostExists(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0;
-}
+std::string freshHome() { return test_support::freshDirectory("RUZUVI"); }
 
 TestConsole::TestConsole(std::string keyboard) : keyboard_(std::move(keyboard)) {
   if (!keyboard_.empty()) in_ = fmemopen(keyboard_.data(), keyboard_.size(), "r");
@@ -119,7 +51,7 @@ std::string TestConsole::keyboardLeft() const {
   return at < 0 ? keyboard_ : keyboard_.substr(static_cast<std::size_t>(at));
 }
 
-FakeScanner::FakeScanner(std::optional<std::string> report) : dir_(kDriveRoot + "/fake-scanner") {
+FakeScanner::FakeScanner(std::optional<std::string> report) : dir_(driveRoot() + "/fake-scanner") {
   fs::remove_all(dir_);
   fs::create_directory(dir_);
   std::string copy = ":";
@@ -153,7 +85,7 @@ std::vector<std::string> FakeScanner::commands() const {
   return lines;
 }
 
-FakeCommands::FakeCommands() : dir_(kDriveRoot + "/fake-commands") {
+FakeCommands::FakeCommands() : dir_(driveRoot() + "/fake-commands") {
   fs::remove_all(dir_);
   fs::create_directory(dir_);
   writeScript();
@@ -196,7 +128,7 @@ StageRun::StageRun() {
 
 std::string StageRun::log() {
   closeFile(run_.runLog);
-  std::string text = readHostFile(kDriveRoot + "/RUZUVI/run.log");
+  std::string text = readHostFile(driveRoot() + "/RUZUVI/run.log");
   run_.runLog = dos::File::open("\\RUZUVI\\run.log", dos::OpenMode::kAppend);
   return text;
 }
