@@ -1,13 +1,12 @@
 #include "platform/dos/path_resolver.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
-#include <memory>
 #include <optional>
 #include <unordered_map>
 
 #include "platform/dos/ascii_case.h"
+#include "platform/dos/directory_index.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_name.h"
 
@@ -59,23 +58,7 @@ std::optional<Match> matchEntry(const std::string& dir, const std::string& part)
       if (auto folded = statEntry(dir, upper)) return folded;
     }
   }
-  std::unique_ptr<DIR, int (*)(DIR*)> handle(opendir(dir.c_str()), closedir);
-  if (!handle) return std::nullopt;
-  std::optional<std::string> found;
-  int shown = 0;
-  while (dirent* entry = readdir(handle.get())) {
-    std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (alias) {
-      if (!equalIgnoringCase(dosNameOf(name), part)) continue;
-      ++shown;
-      found = std::string(name);
-    } else if (equalIgnoringCase(name, part) && (!found || name < *found)) {
-      found = std::string(name);
-    }
-  }
-  // A host name copying another entry's alias must not stand in for it.
-  if (shown > 1) throw DosError(kPathFileAccessError);
+  const std::optional<std::string> found = findInDirectory(dir, part, alias);
   if (!found) return std::nullopt;
   return statEntry(dir, *found);
 }
@@ -158,6 +141,7 @@ ResolveCacheScope::~ResolveCacheScope() {
 void forgetResolvedDirectories() {
   cache().directories.clear();
   cache().current.reset();
+  forgetDirectoryIndex();
 }
 
 }  // namespace dos

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "platform/dos/ascii_case.h"
@@ -117,6 +119,26 @@ TEST_F(PathResolverTest, ANameCopyingAnotherEntrysAliasStandsInForNothing) {
   std::filesystem::remove(dir_ + "/Data/ev,il.zip");
   EXPECT_EQ(resolvePath("data\\" + aliasOf("ev,il.zip")).path,
             dir_ + "/Data/" + aliasOf("ev,il.zip"));
+}
+
+// The names of a directory are read once for many lookups; every change
+// after that must still be seen, also one in the clock tick of the read,
+// which leaves the directory's time stamps as they were.
+TEST_F(PathResolverTest, NamesReadOnceStillSeeEveryChange) {
+  for (bool waitATick : {false, true}) {
+    const std::string tag = waitATick ? "after a tick" : "in the same tick";
+    EXPECT_FALSE(resolvePath("Data\\late.txt").exists) << tag;
+    if (waitATick) usleep(30000);
+    writeHostFile(dir_ + "/Data/Late.TXT", "x");
+    EXPECT_EQ(resolvePath("Data\\late.txt").path, dir_ + "/Data/Late.TXT") << tag;
+    if (waitATick) usleep(30000);
+    std::filesystem::rename(dir_ + "/Data/Late.TXT", dir_ + "/Data/la,te.txt");
+    EXPECT_FALSE(resolvePath("Data\\late.txt").exists) << tag;
+    EXPECT_EQ(resolvePath("Data\\" + aliasOf("la,te.txt")).path, dir_ + "/Data/la,te.txt") << tag;
+    if (waitATick) usleep(30000);
+    std::filesystem::remove(dir_ + "/Data/la,te.txt");
+    EXPECT_FALSE(resolvePath("Data\\" + aliasOf("la,te.txt")).exists) << tag;
+  }
 }
 
 TEST_F(PathResolverTest, ACacheScopeForgetsWhatTheServicesChange) {

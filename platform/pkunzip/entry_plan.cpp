@@ -24,10 +24,14 @@ bool creatable(const EntryPath& path) {
 }
 
 // A free name beside `plan`'s extracted one: "NAME.EXT.~1", "NAME.EXT.~2",
-// ... that no other entry is written under.
-void putAside(EntryPlan& plan, std::set<std::string>& taken) {
+// ... that no other entry is written under. `lastAside` keeps the number
+// last given beside each name, so N copies of one name cost N tries, not N
+// squared.
+void putAside(EntryPlan& plan, std::set<std::string>& taken,
+              std::map<std::string, int>& lastAside) {
   const std::string leaf = plan.path.extractedParts().back();
-  for (int n = 1;; ++n) {
+  int& n = lastAside[plan.path.extractedName()];
+  for (++n;; ++n) {
     plan.path.asideLeaf = leaf + ".~" + std::to_string(n);
     if (taken.insert(plan.path.extractedName()).second) return;
   }
@@ -44,6 +48,7 @@ void findCollisions(const std::vector<EntryFacts>& entries, std::vector<EntryPla
   std::set<std::string> directories;
   std::map<std::string, size_t> files;
   std::set<std::string> taken;
+  std::map<std::string, int> lastAside;
   for (const EntryPlan& plan : plans) {
     if (!plan.write) continue;
     const std::vector<std::string> parts = plan.path.extractedParts();
@@ -70,7 +75,7 @@ void findCollisions(const std::vector<EntryFacts>& entries, std::vector<EntryPla
     }
     auto [place, fresh] = files.emplace(name, i);
     if (!fresh) {
-      putAside(plans[place->second], taken);
+      putAside(plans[place->second], taken, lastAside);
       place->second = i;
     }
   }

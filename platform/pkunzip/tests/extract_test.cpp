@@ -61,6 +61,20 @@ TEST(Extract, WritesBothOfTwoNamesShortenedAlike) {
   EXPECT_EQ(testing::readHostFile(temp.path() + "/chapter_.txt.~1"), "one\n");
 }
 
+TEST(Extract, KeepsEveryCopyOfOneNameUnderTheNextFreeName) {
+  testing::TempDir temp;
+  ASSERT_EQ(extractInto(temp.path(), "copies.zip"), 0);
+  EXPECT_EQ(tree(temp.path()), (std::vector<std::string>{"copy.txt", "copy.txt.~1", "copy.txt.~2",
+                                                         "copy.txt.~3", "copy.txt.~4"}));
+  EXPECT_EQ(testing::readHostFile(temp.path() + "/copy.txt"), "4\n");  // the last one
+  EXPECT_EQ(testing::readHostFile(temp.path() + "/copy.txt.~2"), "taken\n");
+  std::string copies;
+  for (const char* name : {"/copy.txt.~1", "/copy.txt.~3", "/copy.txt.~4"}) {
+    copies += testing::readHostFile(temp.path() + name);
+  }
+  EXPECT_EQ(copies, "1\n2\n3\n");
+}
+
 TEST(Extract, NeverFollowsLinksThatStandInTheWay) {
   testing::TempDir temp;
   const std::string work = temp.path() + "/work";

@@ -28,6 +28,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import warnings
 import zipfile
 import zlib
 
@@ -158,6 +159,17 @@ record("names.zip", "intact", [], "sound")
 build("collision.zip", zipfile.ZIP_DEFLATED,
       files={"chapter_one.txt": b"one\n", "chapter_two.txt": b"two\n"})
 record("collision.zip", "intact", [], "sound")
+
+# Four entries on one name, and one whose own name is the second free name
+# beside it: every copy is kept, under the next name not taken.
+build("copies.zip", zipfile.ZIP_DEFLATED,
+      files={"copy.txt": b"1\n", "copy.txt.~2": b"taken\n"})
+with warnings.catch_warnings():
+    warnings.simplefilter("ignore")  # Python warns of the duplicate names
+    with zipfile.ZipFile(path("copies.zip"), "a") as z:
+        for n in (2, 3, 4):
+            z.writestr("copy.txt", b"%d\n" % n)
+record("copies.zip", "intact", [], "sound")
 
 # LZMA as Python writes it: with the end-of-stream mark (bit 1).
 build("lzma.zip", zipfile.ZIP_LZMA)

@@ -1,0 +1,24 @@
+// Case-blind and alias lookups in one host directory without reading the
+// directory again for every name: the names last read are kept with the
+// directory's stamps and used again while the directory is unchanged.
+// Without it, a list of N names that are missing from a directory of N
+// entries (the cleanup's delete of an archive's duplicate entries) reads
+// the directory N times.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace dos {
+
+// The host name in directory `dir` that `part` names: for `alias` the one
+// entry showing that DOS name (kPathFileAccessError when two show it),
+// otherwise the lowest (byte order) name equal to `part` without regard to
+// case. nullopt when there is none or the directory cannot be read.
+std::optional<std::string> findInDirectory(const std::string& dir, const std::string& part,
+                                           bool alias);
+
+// Drops the kept names.
+void forgetDirectoryIndex();
+
+}  // namespace dos
