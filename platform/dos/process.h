@@ -36,6 +36,15 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
                const std::string& extraPath, const OutputSink& sink,
                const ChildOptions& options = {});
 
+// Keeps this process, and with it every program it starts from now on, on
+// the CPU it runs on now. A run starts one short command at a time and
+// waits for it: a command placed on another CPU pays for waking that CPU
+// and for a cold cache, which made whole runs 1.2 to 1.4 times as long.
+// Nothing changes when only one CPU is allowed anyway, when the CPU cannot
+// be told, or when ZEBSCAN_ONE_CPU is "0" (the scheduler then places every
+// command, as on a machine where the run must give way to other work).
+void keepToCurrentCpu();
+
 // Writes `text` to this process's standard error as it stands (the
 // operator's diagnostics); a failure to write is ignored.
 void writeStandardError(std::string_view text);

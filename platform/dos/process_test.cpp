@@ -1,8 +1,13 @@
 #include "platform/dos/process.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+
+#include <csignal>
+#include <cstdlib>
 
 #include "platform/dos/dos_error.h"
+#include "platform/dos/stop_signals.h"
 
 namespace dos {
 namespace {
@@ -35,6 +40,38 @@ TEST(ProcessTest, AProgramThatCannotStartIsIllegalFunctionCall) {
   } catch (const DosError& e) {
     EXPECT_EQ(e.code(), kIllegalFunctionCall);
   }
+}
+
+// A child starts as a fresh program: the stop signals this process catches
+// are at their default action again, and no signal is blocked.
+TEST(ProcessTest, AChildStartsWithDefaultSignalsAndNoneBlocked) {
+  catchStopSignals();
+  EXPECT_EQ(runProgram("/bin/sh", {"-c", "kill -TERM $$; sleep 5"}, "", nullptr), 128 + SIGTERM);
+  EXPECT_EQ(pendingStopSignal(), 0);
+  EXPECT_EQ(run("/bin/sh", {"-c", "grep SigBlk /proc/$$/status"}), "SigBlk:\t0000000000000000\n");
+  signal(SIGTERM, SIG_DFL);
+  signal(SIGINT, SIG_DFL);
+  signal(SIGHUP, SIG_DFL);
+}
+
+TEST(ProcessTest, KeepsItselfAndItsChildrenOnTheCpuItRunsOn) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  if (CPU_COUNT(&before) < 2) GTEST_SKIP() << "this machine lets the test use one CPU only";
+  auto childCpus = [] { return run("/bin/sh", {"-c", "grep Cpus_allowed_list /proc/$$/status"}); };
+  const std::string all = childCpus();
+
+  setenv("ZEBSCAN_ONE_CPU", "0", 1);
+  keepToCurrentCpu();
+  EXPECT_EQ(childCpus(), all);  // left to the scheduler
+
+  unsetenv("ZEBSCAN_ONE_CPU");
+  keepToCurrentCpu();
+  cpu_set_t after;
+  ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
+  EXPECT_EQ(CPU_COUNT(&after), 1);
+  EXPECT_EQ(childCpus(), "Cpus_allowed_list:\t" + std::to_string(sched_getcpu()) + "\n");
+  sched_setaffinity(0, sizeof before, &before);
 }
 
 }  // namespace

@@ -70,6 +70,9 @@ void startUp(Run& run, std::unique_ptr<scan::RunEngine>& engine) {
   run.step([&] { checkConfiguration(s); });
   run.step([&] { checkTools(); });
   run.step([&] { startScanEngine(engine); });
+  // The engine, started before, keeps every CPU for its scans; the
+  // commands of the run, one at a time, stay on this one.
+  dos::keepToCurrentCpu();
   run.activity = "opening the run log";
   run.step([&] { run.runLog = dos::File::open(s.logPath, OpenMode::kAppend); });
   run.activity.clear();
