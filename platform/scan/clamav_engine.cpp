@@ -9,9 +9,11 @@ namespace {
 
 // libclamav reports problems through a message callback; by default it
 // writes them to standard error, which would land on the system's
-// console. The last error is kept instead, to say why loading failed.
+// console. The last error is kept instead, to say why loading or a scan
+// failed; per thread, as scans run side by side and libclamav calls back
+// on the scanning thread.
 std::string& lastLibraryError() {
-  static std::string text;
+  thread_local std::string text;
   return text;
 }
 

@@ -44,6 +44,8 @@ class ClamavEngine : public ScanEngine {
                                             const Settings& settings);
   ~ClamavEngine() override;
 
+  // Safe to call from several threads at once: the compiled engine is
+  // only read, and what one scan keeps is its own.
   FileVerdict scanFile(int fd, const std::string& name) override;
   std::string description() const override;
 

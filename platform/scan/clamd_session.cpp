@@ -41,7 +41,8 @@ std::unique_ptr<ClamdSession> ClamdSession::open(const ClamdAddress& address, in
     error = lastError("cannot send");
     return nullptr;
   }
-  Answer version = session->receiveAnswer();
+  session->nextId();
+  Answer version = session->receive();
   if (version.outcome != Outcome::kAnswered || version.text.empty()) {
     error = version.outcome == Outcome::kAnswered ? "empty VERSION answer" : version.text;
     return nullptr;
@@ -62,8 +63,12 @@ bool ClamdSession::sendCommand(const char* command) {
   return sendAll(socket_, command, std::strlen(command) + 1);  // the NUL included
 }
 
-ClamdSession::Answer ClamdSession::receiveAnswer() {
-  const int id = ++lastId_;
+int ClamdSession::nextId() {
+  unanswered_.insert(++lastId_);
+  return lastId_;
+}
+
+ClamdSession::Answer ClamdSession::receive() {
   std::size_t end;
   while ((end = pending_.find('\0')) == std::string::npos) {
     if (pending_.size() > kLongestAnswer) return {Outcome::kBroken, "answer too long"};
@@ -79,24 +84,37 @@ ClamdSession::Answer ClamdSession::receiveAnswer() {
   }
   std::string line = pending_.substr(0, end);
   pending_.erase(0, end + 1);
-  const std::string prefix = std::to_string(id) + ": ";
-  if (line.compare(0, prefix.size(), prefix) != 0) {
+  // "N: ", N one of the commands still waiting for its answer.
+  const std::size_t colon = line.find(": ");
+  int id = 0;
+  bool numbered = colon != std::string::npos && colon > 0 && colon <= 9;
+  for (std::size_t i = 0; numbered && i < colon; ++i) {
+    numbered = line[i] >= '0' && line[i] <= '9';
+    id = id * 10 + (line[i] - '0');
+  }
+  if (!numbered || unanswered_.erase(id) == 0) {
     return {Outcome::kBroken, "answer out of session: " + line.substr(0, 200)};
   }
-  line.erase(0, prefix.size());
+  line.erase(0, colon + 2);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  return {Outcome::kAnswered, line};
+  return {Outcome::kAnswered, line, id};
 }
 
-ClamdSession::Answer ClamdSession::scan(int fd) {
+int ClamdSession::submit(int fd, Answer& problem) {
   if (lseek(fd, 0, SEEK_SET) != 0) {
-    return {Outcome::kUnreadableFile, std::string("cannot read the file: ") + std::strerror(errno)};
+    problem = {Outcome::kUnreadableFile,
+               std::string("cannot read the file: ") + std::strerror(errno)};
+    return 0;
   }
-  return address_.kind == ClamdAddress::Kind::kUnixSocket ? passDescriptor(fd) : streamFile(fd);
+  const bool sent = streams() ? streamFile(fd, problem) : passDescriptor(fd, problem);
+  return sent ? nextId() : 0;
 }
 
-ClamdSession::Answer ClamdSession::passDescriptor(int fd) {
-  if (!sendCommand("zFILDES")) return {Outcome::kBroken, lastError("cannot send")};
+bool ClamdSession::passDescriptor(int fd, Answer& problem) {
+  if (!sendCommand("zFILDES")) {
+    problem = {Outcome::kBroken, lastError("cannot send")};
+    return false;
+  }
   // The descriptor travels with one byte of ordinary data.
   char dummy = 0;
   iovec data{&dummy, 1};
@@ -115,11 +133,14 @@ ClamdSession::Answer ClamdSession::passDescriptor(int fd) {
   do {
     n = sendmsg(socket_, &message, MSG_NOSIGNAL);
   } while (n < 0 && errno == EINTR);
-  if (n != 1) return {Outcome::kBroken, lastError("cannot pass the file")};
-  return receiveAnswer();
+  if (n != 1) {
+    problem = {Outcome::kBroken, lastError("cannot pass the file")};
+    return false;
+  }
+  return true;
 }
 
-ClamdSession::Answer ClamdSession::streamFile(int fd) {
+bool ClamdSession::streamFile(int fd, Answer& problem) {
   bool sent = sendCommand("zINSTREAM");
   char chunk[64 * 1024];
   while (sent) {
@@ -127,10 +148,10 @@ ClamdSession::Answer ClamdSession::streamFile(int fd) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       // The stream cannot be finished honestly; the session is given up.
-      Answer unreadable{Outcome::kUnreadableFile,
-                        std::string("cannot read the file: ") + std::strerror(errno)};
+      problem = {Outcome::kUnreadableFile,
+                 std::string("cannot read the file: ") + std::strerror(errno)};
       shutdown(socket_, SHUT_RDWR);
-      return unreadable;
+      return false;
     }
     const std::uint32_t length = htonl(static_cast<std::uint32_t>(n));
     sent = sendAll(socket_, &length, sizeof length);
@@ -139,7 +160,7 @@ ClamdSession::Answer ClamdSession::streamFile(int fd) {
   }
   // clamd may stop taking data and answer early (a size limit); its
   // answer is read either way.
-  return receiveAnswer();
+  return true;
 }
 
 }  // namespace scan

@@ -1,7 +1,8 @@
 // One session with a clamd, or with the run's own scan service, which
 // speaks the same commands: IDSESSION, VERSION, then one scan command per
 // file, each answer "N: TEXT" ending in a NUL (N counting the commands),
-// and END.
+// and END. Commands may be sent before the earlier ones are answered;
+// the answers then come in any order, each naming its command by N.
 //
 // A file is handed over open: on a unix socket as a descriptor (FILDES,
 // the descriptor in the message's ancillary data), so the engine needs
@@ -11,6 +12,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/scan/clamd_address.h"
@@ -32,28 +34,41 @@ class ClamdSession {
   const std::string& version() const { return version_; }
 
   enum class Outcome {
-    kAnswered,        // `text` holds the answer, its "N: " taken off
+    kAnswered,        // `text` holds the answer, its "N: " taken off; `id` is N
     kUnreadableFile,  // the file could not be read for streaming; `text` says why
     kBroken,          // the connection failed or the answer was not this session's; `text` says why
   };
   struct Answer {
     Outcome outcome;
     std::string text;
+    int id = 0;
   };
 
-  // Scans the regular file open on `fd` from its start.
-  Answer scan(int fd);
+  // Whether files go as their bytes (INSTREAM over TCP), which is done
+  // one file at a time, or as descriptors, which may be sent many at once.
+  bool streams() const { return address_.kind != ClamdAddress::Kind::kUnixSocket; }
+
+  // Sends the scan command for the regular file open on `fd`, from its
+  // start, without waiting for the answer. Returns the command's id, or 0
+  // with `problem` (kUnreadableFile or kBroken) saying why; after an
+  // unreadable file the session is given up.
+  int submit(int fd, Answer& problem);
+
+  // Waits for the answer to any command sent and not yet answered. An
+  // answer naming no such command breaks the session.
+  Answer receive();
 
  private:
   ClamdSession(ClamdAddress address, int socketFd);
   bool sendCommand(const char* command);
-  Answer receiveAnswer();
-  Answer streamFile(int fd);
-  Answer passDescriptor(int fd);
+  int nextId();
+  bool streamFile(int fd, Answer& problem);
+  bool passDescriptor(int fd, Answer& problem);
 
   ClamdAddress address_;
   int socket_;
   int lastId_ = 0;
+  std::set<int> unanswered_;  // ids of the commands sent and not yet answered
   std::string version_;
   std::string pending_;  // received bytes after the last answer's NUL
 };

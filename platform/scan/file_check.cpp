@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 
 namespace scan {
 namespace {
@@ -22,39 +23,71 @@ std::string kindOf(mode_t mode) {
 
 }  // namespace
 
-FileVerdict examineFile(ScanEngine& engine, const FoundFile& file) {
+int openForScan(const FoundFile& file, FileVerdict& verdict) {
   if (file.unlistedDirectory) {
-    return FileVerdict::notExamined("directory cannot be read: " + file.listError);
+    verdict = FileVerdict::notExamined("directory cannot be read: " + file.listError);
+    return -1;
   }
   struct stat before;
   if (lstat(file.hostPath.c_str(), &before) != 0) {
-    return FileVerdict::notExamined(std::string("cannot be examined: ") + std::strerror(errno));
+    verdict = FileVerdict::notExamined(std::string("cannot be examined: ") + std::strerror(errno));
+    return -1;
   }
-  if (!S_ISREG(before.st_mode)) return FileVerdict::notExamined(kindOf(before.st_mode));
-
+  if (!S_ISREG(before.st_mode)) {
+    verdict = FileVerdict::notExamined(kindOf(before.st_mode));
+    return -1;
+  }
   const int fd =
       open(file.hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0)
-    return FileVerdict::notExamined(std::string("cannot be opened: ") + std::strerror(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }  // also when the engine is lost
-  } closer{fd};
+  if (fd < 0) {
+    verdict = FileVerdict::notExamined(std::string("cannot be opened: ") + std::strerror(errno));
+    return -1;
+  }
   struct stat after;
   if (fstat(fd, &after) != 0 || !S_ISREG(after.st_mode) || after.st_ino != before.st_ino ||
       after.st_dev != before.st_dev) {
-    return FileVerdict::notExamined("changed while being examined");
+    close(fd);
+    verdict = FileVerdict::notExamined("changed while being examined");
+    return -1;
   }
-  return engine.scanFile(fd, file.dosName);
+  return fd;
 }
 
-ScanResult scanFiles(ScanEngine& engine, const std::vector<FoundFile>& files) {
+ScanResult scanFiles(SessionEngine& engine, const std::vector<FoundFile>& files) {
+  // Until its answer comes a file has none: never clean.
+  std::vector<FileVerdict> verdicts(files.size(),
+                                    FileVerdict::notExamined("no answer from the engine"));
+  // The descriptors handed over and not yet answered, closed also when
+  // the engine is lost.
+  struct Outstanding {
+    std::map<std::size_t, int> fds;
+    ~Outstanding() {
+      for (const auto& [tag, fd] : fds) close(fd);
+    }
+  } outstanding;
+  const auto collect = [&] {
+    SessionEngine::Result result = engine.next();
+    verdicts[result.tag] = std::move(result.verdict);
+    if (auto open = outstanding.fds.find(result.tag); open != outstanding.fds.end()) {
+      close(open->second);
+      outstanding.fds.erase(open);
+    }
+  };
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const int fd = openForScan(files[i], verdicts[i]);
+    if (fd < 0) continue;
+    outstanding.fds.emplace(i, fd);
+    while (engine.outstanding() >= engine.window()) collect();
+    engine.submit(i, fd);
+  }
+  while (engine.outstanding() > 0) collect();
+
   ScanResult result;
-  for (const FoundFile& file : files) {
-    FileVerdict verdict = examineFile(engine, file);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    FileVerdict& verdict = verdicts[i];
     if (verdict.outcome != FileVerdict::Outcome::kNotExamined) ++result.scanned;
     if (verdict.outcome != FileVerdict::Outcome::kClean) {
-      result.findings.push_back({file.dosName, std::move(verdict)});
+      result.findings.push_back({files[i].dosName, std::move(verdict)});
     }
   }
   return result;

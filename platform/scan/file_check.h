@@ -16,12 +16,13 @@
 
 #include "platform/scan/file_walk.h"
 #include "platform/scan/scan_engine.h"
+#include "platform/scan/session_engine.h"
 
 namespace scan {
 
-// The engine's verdict on `file`, or kNotExamined saying why it could
-// not be scanned. EngineLost passes through.
-FileVerdict examineFile(ScanEngine& engine, const FoundFile& file);
+// Opens `file` for the engine: its descriptor, or -1 with `verdict`
+// (kNotExamined) saying why it cannot be scanned.
+int openForScan(const FoundFile& file, FileVerdict& verdict);
 
 // One possibly infected file.
 struct Finding {
@@ -34,8 +35,11 @@ struct ScanResult {
   std::vector<Finding> findings;  // every file found or not examined, in order
 };
 
-// Examines every file in order. EngineLost passes through: a scan cut
-// short has no result.
-ScanResult scanFiles(ScanEngine& engine, const std::vector<FoundFile>& files);
+// Examines every file, handing them to the engine without waiting for
+// each answer (SessionEngine::window() at a time, each kept open until
+// its answer), and gives the findings in the order of `files` whatever
+// the order of the answers. EngineLost passes through: a scan cut short
+// has no result.
+ScanResult scanFiles(SessionEngine& engine, const std::vector<FoundFile>& files);
 
 }  // namespace scan

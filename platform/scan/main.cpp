@@ -54,7 +54,7 @@ const char* environment(const char* name) {
 }
 
 // The run's engine, or one started for this scan alone (kept in `own`).
-std::unique_ptr<scan::ScanEngine> connectEngine(std::unique_ptr<scan::RunEngine>& own) {
+std::unique_ptr<scan::SessionEngine> connectEngine(std::unique_ptr<scan::RunEngine>& own) {
   using scan::SessionEngine;
   const int timeout = scan::scanTimeoutSeconds();
   if (const char* service = environment(scan::kServiceVariable)) {
@@ -88,7 +88,7 @@ void removeEarlierReport(const std::string& reportPath) {
 int run(const scan::ScanCommand& command) {
   removeEarlierReport(command.reportPath);
   std::unique_ptr<scan::RunEngine> ownEngine;
-  std::unique_ptr<scan::ScanEngine> engine;
+  std::unique_ptr<scan::SessionEngine> engine;
   try {
     engine = connectEngine(ownEngine);
   } catch (const scan::EngineStartError& e) {

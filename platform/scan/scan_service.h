@@ -6,7 +6,10 @@
 // (clamd_session.h): IDSESSION, VERSION (the engine's description),
 // PING, FILDES (the file handed over as a descriptor) and END. A FILDES
 // is answered "fd[N]: OK", "fd[N]: NAME FOUND" or "fd[N]: REASON ERROR",
-// the last for a file the engine could not examine.
+// the last for a file the engine could not examine. The files of one
+// session are scanned side by side by a few worker threads, as many as
+// the CPUs the service may use and at most eight, all sharing the one
+// engine; their answers come as they are ready (service_session.h).
 //
 // The lifeline is a socket whose other end only the run holds: the
 // service's first line on it is "READY" or "FAILED reason", and when it

@@ -1,11 +1,16 @@
 #include "platform/scan/session_engine.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "platform/scan/engine_limits.h"
 
 namespace scan {
 namespace {
+
+// Files outstanding at most on a session that takes descriptors: enough
+// to keep the scan service's workers busy, a few descriptors only.
+constexpr std::size_t kWindow = 16;
 
 constexpr std::string_view kFound = " FOUND", kError = " ERROR";
 
@@ -81,21 +86,94 @@ bool SessionEngine::openFrom(std::size_t first, std::string& why) {
 }
 
 FileVerdict SessionEngine::scanFile(int fd, const std::string& /*name*/) {
+  submit(0, fd);
+  return next().verdict;
+}
+
+std::size_t SessionEngine::window() const {
+  return addresses_[current_].kind == ClamdAddress::Kind::kUnixSocket ? kWindow : 1;
+}
+
+void SessionEngine::submit(std::size_t tag, int fd) {
+  waiting_.push_back({tag, fd});
+  fill();
+}
+
+void SessionEngine::broken(const std::string& why) {
   const std::size_t attempts = std::max<std::size_t>(2, addresses_.size());
-  std::string why;
-  for (std::size_t attempt = 0; attempt < attempts; ++attempt) {
-    if (!session_ && !openFrom(attempt == 0 ? current_ : current_ + 1, why)) break;
-    const ClamdSession::Answer answer = session_->scan(fd);
-    if (answer.outcome == ClamdSession::Outcome::kAnswered) {
-      return verdictFromAnswer(peer_, answer.text);
-    }
-    const bool unreadable = answer.outcome == ClamdSession::Outcome::kUnreadableFile;
-    why = (peer_ == Peer::kService ? "the scan service at " : "clamd at ") +
-          addressText(session_->address()) + ": " + answer.text;
-    session_.reset();
-    if (unreadable) return FileVerdict::notExamined(answer.text);
+  const std::string lost = (peer_ == Peer::kService ? "the scan service at " : "clamd at ") +
+                           addressText(session_->address()) + ": " + why;
+  session_.reset();
+  reopenFrom_ = current_ + 1;
+  for (Waiting& file : waiting_) {
+    if (file.id == 0) continue;
+    file.id = 0;
+    if (++file.tries >= attempts) throw EngineLost(lost);
   }
-  throw EngineLost(why);
+}
+
+void SessionEngine::fill() {
+  for (;;) {
+    std::string why;
+    if (!session_ && !openFrom(reopenFrom_, why)) throw EngineLost(why);
+    const std::size_t most = session_->streams() ? 1 : kWindow;
+    std::size_t sent = 0;
+    bool broke = false;
+    for (std::size_t i = 0; i < waiting_.size() && !broke; ++i) {
+      Waiting& file = waiting_[i];
+      if (file.id == 0 && sent < most) {
+        ClamdSession::Answer problem;
+        file.id = session_->submit(file.fd, problem);
+        if (file.id == 0 && problem.outcome == ClamdSession::Outcome::kUnreadableFile) {
+          // Not the engine's fault: that file is not examined, and the
+          // others go on a new session from the same address.
+          ready_.push_back({file.tag, FileVerdict::notExamined(problem.text)});
+          waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
+          session_.reset();
+          reopenFrom_ = current_;
+          for (Waiting& other : waiting_) other.id = 0;
+          broke = true;
+          continue;
+        }
+        if (file.id == 0) {
+          file.id = -1;  // it was being sent on the session that broke: one try
+          broken(problem.text);
+          broke = true;
+          continue;
+        }
+      }
+      if (file.id != 0) ++sent;
+    }
+    if (!broke) return;
+  }
+}
+
+SessionEngine::Result SessionEngine::next() {
+  for (;;) {
+    if (!ready_.empty()) {
+      Result result = std::move(ready_.front());
+      ready_.pop_front();
+      return result;
+    }
+    if (waiting_.empty()) throw std::logic_error("no file outstanding");
+    fill();
+    if (!ready_.empty()) continue;
+    const ClamdSession::Answer answer = session_->receive();
+    if (answer.outcome != ClamdSession::Outcome::kAnswered) {
+      broken(answer.text);
+      continue;
+    }
+    // The session only returns answers to commands it sent.
+    auto file = std::find_if(waiting_.begin(), waiting_.end(),
+                             [&](const Waiting& w) { return w.id == answer.id; });
+    if (file == waiting_.end()) {
+      broken("answer out of session: " + std::to_string(answer.id));
+      continue;
+    }
+    Result result{file->tag, verdictFromAnswer(peer_, answer.text)};
+    waiting_.erase(file);
+    return result;
+  }
 }
 
 std::string SessionEngine::description() const { return description_; }

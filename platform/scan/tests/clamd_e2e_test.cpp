@@ -64,6 +64,36 @@ TEST(RealClamd, CleanAndInfectedOverEveryKindOfAddress) {
   }
 }
 
+// The count of files scanned, in the seven columns the report gives it.
+std::string scannedCount(const std::string& report) {
+  const std::string line = lineStartingWith(report, "Files Scanned:");
+  return line.size() > 7 ? line.substr(line.size() - 7) : line;
+}
+
+TEST(RealClamd, ManyFilesEachVerdictOnItsFileWithAFailoverMidway) {
+  if (!RealClamd::installed()) GTEST_SKIP() << kNoClamd;
+  ScanDrive drive;
+  const std::vector<std::string> infected = writeManyFiles(drive, kManyFiles, {3, 37}, kEicar);
+  RealClamd clamd(drive.root() + "/clamd", "1M");
+  // A first clamd that takes files and hangs up with all of them unanswered:
+  // everything goes again to the next address.
+  const std::string fakeSocket = drive.root() + "/fake.sock";
+  FakeClamd hangUp(fakeSocket, FakeClamd::Fault::kHangUp);
+  for (const std::string& list :
+       {clamd.socketPath(), clamd.tcpAddress(), fakeSocket + "," + clamd.socketPath()}) {
+    const ScanRun run = runScan(drive, systemCommandLine(), {{"ZEBSCAN_CLAMD", list}});
+    EXPECT_EQ(run.status, 1) << list << ": " << run.output << run.errors;
+    const std::string report = drive.report();
+    EXPECT_EQ(checkReportForm(report), "      2") << list;
+    EXPECT_EQ(scannedCount(report), "     40") << list;
+    std::vector<std::string> expected;
+    for (const std::string& name : infected)
+      expected.push_back(kWork + name + "  FOUND " + kSignature);
+    EXPECT_EQ(findings(report), expected) << list << "\n" << report;
+  }
+  EXPECT_GT(hangUp.mostUnanswered(), 1);
+}
+
 TEST(RealClamd, TheSystemClamdServesWhenNothingIsSet) {
   if (!RealClamd::installed()) GTEST_SKIP() << kNoClamd;
   ScanDrive drive;
@@ -145,6 +175,40 @@ TEST(ClamdE2E, AClamdFailingInTheScanLeavesNoReport) {
         << run.errors;
     EXPECT_NE(run.errors.find(c.why), std::string::npos) << c.why << ": " << run.errors;
   }
+}
+
+TEST(ClamdE2E, AnswersInAnyOrderReachTheirFiles) {
+  ScanDrive drive;
+  const std::vector<std::string> infected =
+      writeManyFiles(drive, kManyFiles, {0, 3, 37, 39}, FakeClamd::kInfectedText);
+  const std::string socketPath = drive.root() + "/fake.sock";
+  FakeClamd clamd(socketPath, FakeClamd::Fault::kReverse);
+  const ScanRun run = runScan(drive, systemCommandLine(), {{"ZEBSCAN_CLAMD", socketPath}});
+  EXPECT_EQ(run.status, 1) << run.output << run.errors;
+  const std::string report = drive.report();
+  EXPECT_EQ(checkReportForm(report), "      4");
+  EXPECT_EQ(scannedCount(report), "     40");
+  std::vector<std::string> expected;
+  for (const std::string& name : infected) {
+    expected.push_back(kWork + name + "  FOUND " + FakeClamd::kFoundName);
+  }
+  EXPECT_EQ(findings(report), expected) << report;
+  EXPECT_EQ(clamd.scanCommands(), kManyFiles);
+  EXPECT_GT(clamd.mostUnanswered(), 1);  // answered newest first: out of order
+}
+
+TEST(ClamdE2E, AConnectionBrokenWithManyFilesOutstandingLeavesNoReport) {
+  ScanDrive drive;
+  writeManyFiles(drive, kManyFiles, {}, "");
+  const std::string socketPath = drive.root() + "/fake.sock";
+  FakeClamd clamd(socketPath, FakeClamd::Fault::kHangUp);
+  std::ofstream(drive.home() + "/zebvscn.1") << "Files Possibly Infected:      0\r\n";
+  const ScanRun run = runScan(drive, systemCommandLine(), {{"ZEBSCAN_CLAMD", socketPath}});
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_FALSE(drive.hasReport());
+  EXPECT_GT(clamd.mostUnanswered(), 1);
+  EXPECT_EQ(run.errors, "scan: the virus scan engine was lost: clamd at " + socketPath +
+                            ": connection closed without an answer\n");
 }
 
 }  // namespace

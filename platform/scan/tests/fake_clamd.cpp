@@ -5,14 +5,47 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace scan_test {
 namespace {
 
 void send(int fd, const std::string& bytes) {
   if (::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0) return;  // the client went away
+}
+
+// The descriptor passed with the next byte: -1 when the byte came
+// without one, -2 when the connection ended.
+int receiveDescriptor(int connection) {
+  char byte;
+  iovec data{&byte, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  if (recvmsg(connection, &message, MSG_CMSG_CLOEXEC) != 1) return -2;
+  const cmsghdr* header = CMSG_FIRSTHDR(&message);
+  if (header == nullptr || header->cmsg_type != SCM_RIGHTS) return -1;
+  int passed;
+  std::memcpy(&passed, CMSG_DATA(header), sizeof passed);
+  return passed;
+}
+
+// The right answer on the file open on `fd`, read from its start.
+std::string verdictOn(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0) {
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (text.find(FakeClamd::kInfectedText) == std::string::npos) return "OK";
+  return std::string(FakeClamd::kFoundName) + " FOUND";
 }
 
 }  // namespace
@@ -53,11 +86,17 @@ void FakeClamd::serve() {
 void FakeClamd::answer(int connection) {
   int id = 0;
   std::string command;
+  std::vector<std::string> held;  // answers not yet sent, oldest first
   while (!stop_) {
     pollfd waiting{connection, POLLIN, 0};
-    if (poll(&waiting, 1, 50) <= 0) continue;
+    if (poll(&waiting, 1, 50) <= 0) {
+      // The client has stopped sending: it waits for answers.
+      if (fault_ == Fault::kHangUp && !held.empty()) return;
+      for (auto answer = held.rbegin(); answer != held.rend(); ++answer) send(connection, *answer);
+      held.clear();
+      continue;
+    }
     char c;
-    // recv drops a passed descriptor with its byte: nothing is scanned here.
     if (recv(connection, &c, 1, 0) != 1) return;
     if (c != '\0') {
       command += c;
@@ -68,11 +107,30 @@ void FakeClamd::answer(int connection) {
     } else if (command == "zFILDES") {
       // The byte that carries the descriptor, taken before answering: a
       // close with unread data would reset the connection instead.
-      if (recv(connection, &c, 1, 0) != 1) return;
+      const int passed = receiveDescriptor(connection);
+      if (passed == -2) return;
+      const std::string verdict = passed >= 0 ? verdictOn(passed) : "not passed ERROR";
+      if (passed >= 0) close(passed);
       ++id;
       ++scans_;
-      if (fault_ == Fault::kCutShort) return send(connection, std::to_string(id) + ": fd[");
-      if (fault_ == Fault::kNonsense) send(connection, std::to_string(id + 5) + ": OK" + '\0');
+      const std::string answer = std::to_string(id) + ": fd[9]: " + verdict + '\0';
+      switch (fault_) {
+        case Fault::kCutShort:
+          return send(connection, std::to_string(id) + ": fd[");
+        case Fault::kStall:
+          break;
+        case Fault::kNonsense:
+          send(connection, std::to_string(id + 1000) + ": fd[9]: OK" + '\0');
+          break;
+        case Fault::kRepeat:
+          send(connection, answer + answer);
+          break;
+        case Fault::kReverse:
+        case Fault::kHangUp:
+          held.push_back(answer);
+          mostUnanswered_ = std::max(mostUnanswered_.load(), static_cast<int>(held.size()));
+          break;
+      }
     } else if (command == "zEND") {
       return;
     }

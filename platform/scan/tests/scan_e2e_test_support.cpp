@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +31,20 @@ std::string ScanDrive::report() const {
 }
 
 bool ScanDrive::hasReport() const { return fs::exists(home() + "/zebvscn.1"); }
+
+std::vector<std::string> writeManyFiles(const ScanDrive& drive, int count,
+                                        const std::vector<int>& infected,
+                                        const std::string& infectedText) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%03d.txt", i);
+    const bool bad = std::find(infected.begin(), infected.end(), i) != infected.end();
+    drive.writeWorkFile(name, bad ? infectedText : "clean file " + std::to_string(i) + "\r\n");
+    if (bad) names.push_back(name);
+  }
+  return names;
+}
 
 std::vector<std::string> systemCommandLine() {
   return {"\\ruzuvi\\tempdir\\*.*", "/nomem", "/sub", "/report", "\\ruzuvi\\zebvscn.1"};

@@ -40,6 +40,17 @@ class ScanDrive {
   test_support::TempDir root_{"zebscan-scan-e2e"};
 };
 
+// More files than the scanner hands to its engine at once, for the
+// tests of answers matched to their files.
+inline constexpr int kManyFiles = 40;
+
+// Writes `count` small files "f000.txt", "f001.txt", ... to the work
+// directory, those numbered in `infected` holding `infectedText`, the
+// others clean text. Returns the names of the infected ones in order.
+std::vector<std::string> writeManyFiles(const ScanDrive& drive, int count,
+                                        const std::vector<int>& infected,
+                                        const std::string& infectedText);
+
 struct ScanRun {
   int status = -1;     // exit status
   std::string output;  // standard output

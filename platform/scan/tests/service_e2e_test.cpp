@@ -125,6 +125,45 @@ TEST(ScanService, NoReportWhenTheServiceIsGoneOrAnswersWrongly) {
   }
 }
 
+TEST(ScanService, ManyFilesScannedSideBySideEachVerdictOnItsFile) {
+  ScanDrive drive;
+  const std::vector<std::string> infected =
+      writeManyFiles(drive, kManyFiles, {3, 16, 17, 37}, kEicar);
+  drive.writeWorkFile("sub/eicar.com", kEicar);
+  makeFifo(drive.workDir() + "/f020.pip");
+  const ScanRun run =
+      runScan(drive, systemCommandLine(), {{"ZEBSCAN_SIGNATURES", bundledSignatures()}});
+  EXPECT_EQ(run.status, 1) << run.output << run.errors;
+  const std::string report = drive.report();
+  EXPECT_EQ(checkReportForm(report), "      6") << report;
+  std::vector<std::string> expected;
+  for (const std::string& name : infected) {
+    if (name == "f037.txt") expected.push_back(kWork + "f020.pip  NOT EXAMINED a named pipe");
+    expected.push_back(kWork + name + "  FOUND " + kSignature);
+  }
+  expected.push_back(kWork + "sub\\eicar.com  FOUND " + kSignature);
+  EXPECT_EQ(findings(report), expected) << report;
+  EXPECT_NE(report.find("Files Scanned:               41\r\n"), std::string::npos) << report;
+}
+
+TEST(ScanService, AnAnswerToNoCommandOfTheSessionLeavesNoReport) {
+  ScanDrive drive;
+  writeManyFiles(drive, kManyFiles, {}, "");
+  const std::string fake = drive.root() + "/fake.sock";
+  for (const FakeClamd::Fault fault : {FakeClamd::Fault::kNonsense, FakeClamd::Fault::kRepeat}) {
+    FakeClamd service(fake, fault);
+    std::ofstream(drive.home() + "/zebvscn.1") << "Files Possibly Infected:      0\r\n";
+    const ScanRun run = runScan(drive, systemCommandLine(), {{"ZEBSCAN_SCAN_SERVICE", fake}});
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_FALSE(drive.hasReport());
+    EXPECT_EQ(run.errors.rfind("scan: the virus scan engine was lost: the scan service at " + fake +
+                                   ": answer out of session: ",
+                               0),
+              0u)
+        << run.errors;
+  }
+}
+
 TEST(ScanService, TemporaryFilesWhateverTmpdirSays) {
   ScanDrive drive;
   const std::string fixtures = drive.root() + "/fixtures";
