@@ -48,7 +48,9 @@ TEST(ProcessTest, AChildStartsWithDefaultSignalsAndNoneBlocked) {
   catchStopSignals();
   EXPECT_EQ(runProgram("/bin/sh", {"-c", "kill -TERM $$; sleep 5"}, "", nullptr), 128 + SIGTERM);
   EXPECT_EQ(pendingStopSignal(), 0);
-  EXPECT_EQ(run("/bin/sh", {"-c", "grep SigBlk /proc/$$/status"}), "SigBlk:\t0000000000000000\n");
+  // grep itself, started directly: a shell blocks signals around its own
+  // forks, so its mask could be caught at such a moment.
+  EXPECT_EQ(run("/bin/grep", {"SigBlk", "/proc/self/status"}), "SigBlk:\t0000000000000000\n");
   signal(SIGTERM, SIG_DFL);
   signal(SIGINT, SIG_DFL);
   signal(SIGHUP, SIG_DFL);
@@ -58,7 +60,7 @@ TEST(ProcessTest, KeepsItselfAndItsChildrenOnTheCpuItRunsOn) {
   cpu_set_t before;
   ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
   if (CPU_COUNT(&before) < 2) GTEST_SKIP() << "this machine lets the test use one CPU only";
-  auto childCpus = [] { return run("/bin/sh", {"-c", "grep Cpus_allowed_list /proc/$$/status"}); };
+  auto childCpus = [] { return run("/bin/grep", {"Cpus_allowed_list", "/proc/self/status"}); };
   const std::string all = childCpus();
 
   setenv("ZEBSCAN_ONE_CPU", "0", 1);
