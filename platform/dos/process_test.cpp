@@ -73,6 +73,10 @@ TEST(ProcessTest, KeepsItselfAndItsChildrenOnTheCpuItRunsOn) {
   ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
   EXPECT_EQ(CPU_COUNT(&after), 1);
   EXPECT_EQ(childCpus(), "Cpus_allowed_list:\t" + std::to_string(sched_getcpu()) + "\n");
+
+  useEveryRunCpu();  // as a program with work for several threads does
+  EXPECT_EQ(childCpus(), all);
+  unsetenv("ZEBSCAN_RUN_CPUS");
   sched_setaffinity(0, sizeof before, &before);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/pkunzip/parallel_jobs.h"
 
+#include "platform/dos/process.h"
+
 #include <algorithm>
 #include <atomic>
 #include <numeric>
@@ -18,6 +20,10 @@ void runJobs(size_t count, const std::vector<uint64_t>& weights, unsigned maxThr
   uint64_t wanted = total / kBytesPerThread;
   wanted = std::min<uint64_t>({wanted, maxThreads, count});
   const unsigned threads = wanted < 1 ? 1u : static_cast<unsigned>(wanted);
+
+  // The run keeps its commands on one CPU; work for several threads may
+  // spread again over the CPUs the run was given.
+  if (threads > 1) dos::useEveryRunCpu();
 
   std::atomic<size_t> next{0};
   auto work = [&] {
