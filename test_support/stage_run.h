@@ -113,6 +113,22 @@ class StageRun {
   Run run_;
 };
 
+// The frame of a stage's test: the home directory emptied and made
+// current, a console of the test's own, and a run as the per-archive loop
+// has it. A fixture that needs more calls StageTest::SetUp() first.
+class StageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = freshHome();
+    console_.emplace();
+    stage_.emplace();
+  }
+
+  std::string home_;
+  std::optional<TestConsole> console_;
+  std::optional<StageRun> stage_;
+};
+
 // The run-log line of the general error trap for `code`.
 std::string trapLine(int code);
 

@@ -31,20 +31,14 @@ TEST(ArchiverMarkerTest, OnlyTheFiftyTwoMarkersInTheirExactFormCount) {
 }
 
 // The whole test, with an archiver whose output is prepared.
-class TestArchiveTest : public ::testing::Test {
+class TestArchiveTest : public testing::StageTest {
  protected:
   void SetUp() override {
-    home_ = testing::freshHome();
+    StageTest::SetUp();
     ASSERT_TRUE(testing::programBuilt("zebcmd"));
-    console_.emplace();
-    stage_.emplace();
     stage_->state().targetDir = "\\TARGET";
     stage_->state().archiveName = "A.ZIP";
   }
-
-  std::string home_;
-  std::optional<testing::TestConsole> console_;
-  std::optional<testing::StageRun> stage_;
 };
 
 // `head` and `tail` with blanks between them, `size` bytes in all.

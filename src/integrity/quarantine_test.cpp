@@ -15,16 +15,14 @@ using testing::readHostFile;
 using testing::trapLine;
 using testing::writeHostFile;
 
-class QuarantineTest : public ::testing::Test {
+class QuarantineTest : public testing::StageTest {
  protected:
   void SetUp() override {
-    home_ = testing::freshHome();
+    StageTest::SetUp();
     ASSERT_TRUE(testing::programBuilt("zebcmd"));
     std::filesystem::create_directory(target_);
     std::filesystem::create_directory(bad_);
     writeHostFile(target_ + "/A.ZIP", "damaged bytes");
-    console_.emplace();
-    stage_.emplace();
     RunState& s = stage_->state();
     s.targetDir = "\\TARGET";
     s.quarantineDir = "\\BAD";
@@ -39,9 +37,6 @@ class QuarantineTest : public ::testing::Test {
 
   const std::string target_ = testing::driveRoot() + "/TARGET";
   const std::string bad_ = testing::driveRoot() + "/BAD";
-  std::string home_;
-  std::optional<testing::TestConsole> console_;
-  std::optional<testing::StageRun> stage_;
 };
 
 TEST_F(QuarantineTest, ADamagedArchiveIsLoggedShownCopiedDeletedAndCounted) {

@@ -12,18 +12,10 @@ namespace {
 
 using testing::trapLine;
 
-class ArchiveListTest : public ::testing::Test {
+class ArchiveListTest : public testing::StageTest {
  protected:
-  void SetUp() override {
-    home_ = testing::freshHome();
-    console_.emplace();
-    stage_.emplace();
-  }
+  void SetUp() override { StageTest::SetUp(); }
   void TearDown() override { std::filesystem::remove_all(testing::driveRoot() + "/TARGET"); }
-
-  std::string home_;
-  std::optional<testing::TestConsole> console_;
-  std::optional<testing::StageRun> stage_;
 };
 
 TEST_F(ArchiveListTest, TheTargetsArchivesInAscendingOrder) {

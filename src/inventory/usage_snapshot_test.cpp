@@ -12,20 +12,14 @@ namespace {
 
 using testing::trapLine;
 
-class UsageSnapshotTest : public ::testing::Test {
+class UsageSnapshotTest : public testing::StageTest {
  protected:
   void SetUp() override {
-    home_ = testing::freshHome();
+    StageTest::SetUp();
     ASSERT_TRUE(testing::programBuilt("zebcmd"));
-    console_.emplace();
-    stage_.emplace();
     stage_->state().targetDir = "\\TARGET";
   }
   void TearDown() override { std::filesystem::remove_all(testing::driveRoot() + "/TARGET"); }
-
-  std::string home_;
-  std::optional<testing::TestConsole> console_;
-  std::optional<testing::StageRun> stage_;
 };
 
 TEST_F(UsageSnapshotTest, TheMarkerLineAndTheOneAfterItWithoutTheirEndBlanks) {

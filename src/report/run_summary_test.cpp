@@ -27,22 +27,16 @@ const std::string kDashes(61, '-');
 const char kBefore[] = "Total files listed:3 file(s)            300 bytes";
 const char kAfter[] = "Total files listed:1 file(s)            100 bytes";
 
-class RunSummaryTest : public ::testing::Test {
+class RunSummaryTest : public testing::StageTest {
  protected:
   void SetUp() override {
-    home_ = testing::freshHome();
-    console_.emplace();
-    stage_.emplace();
+    StageTest::SetUp();
     RunState& s = stage_->state();
     s.startTime = "03:00:00";
     s.usageBefore = kBefore;
     s.usageAfter = kAfter;
     s.movedCount = 2;
   }
-
-  std::string home_;
-  std::optional<testing::TestConsole> console_;
-  std::optional<testing::StageRun> stage_;
 };
 
 TEST_F(RunSummaryTest, TheRunLogEndsWithTheTrailerAndTheSummaryBlock) {

@@ -17,12 +17,10 @@ using testing::readHostFile;
 using testing::trapLine;
 using testing::writeHostFile;
 
-class CleanupTest : public ::testing::Test {
+class CleanupTest : public testing::StageTest {
  protected:
   void SetUp() override {
-    home_ = testing::freshHome();
-    console_.emplace();
-    stage_.emplace();
+    StageTest::SetUp();
     fs::remove_all(testing::driveRoot() + "/OUTSIDE");
   }
   void TearDown() override { fs::remove_all(testing::driveRoot() + "/OUTSIDE"); }
@@ -32,10 +30,6 @@ class CleanupTest : public ::testing::Test {
     writeHostFile(home_ + "/" + path, bytes);
   }
   bool exists(const std::string& path) { return hostExists(home_ + "/" + path); }
-
-  std::string home_;
-  std::optional<testing::TestConsole> console_;
-  std::optional<testing::StageRun> stage_;
 };
 
 TEST_F(CleanupTest, ListedFilesAreDeletedOnlyBelowTheWorkDirectory) {

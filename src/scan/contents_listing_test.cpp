@@ -30,21 +30,13 @@ std::string entry(const std::string& length, const std::string& attr, const std:
          "\r\n";
 }
 
-class ContentsListingTest : public ::testing::Test {
+class ContentsListingTest : public testing::StageTest {
  protected:
-  void SetUp() override {
-    home_ = testing::freshHome();
-    console_.emplace();
-    stage_.emplace();
-  }
+  void SetUp() override { StageTest::SetUp(); }
   void listing(const std::string& bytes) { writeHostFile(home_ + "/filelist.zeb", bytes); }
   void parse() { parseContentsListing(stage_->run()); }
   std::string killFiles() { return readHostFile(home_ + "/killfile.lst"); }
   std::string killDirs() { return readHostFile(home_ + "/killdir.lst"); }
-
-  std::string home_;
-  std::optional<testing::TestConsole> console_;
-  std::optional<testing::StageRun> stage_;
 };
 
 TEST_F(ContentsListingTest, EntriesGoToTheKillListsAndCorrectionsToTheLog) {

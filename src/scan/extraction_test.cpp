@@ -19,12 +19,10 @@ using testing::trapLine;
 
 // An archive A.ZIP in C:\TARGET made with Info-ZIP zip: a long name, a
 // nested directory, a name with several dots.
-class ExtractionTest : public ::testing::Test {
+class ExtractionTest : public testing::StageTest {
  protected:
   void SetUp() override {
-    home_ = testing::freshHome();
-    console_.emplace();
-    stage_.emplace();
+    StageTest::SetUp();
     ASSERT_TRUE(testing::programBuilt("zebcmd"));
     ASSERT_TRUE(testing::programBuilt("pkunzip"));
     const std::string target = testing::driveRoot() + "/TARGET";
@@ -44,10 +42,6 @@ class ExtractionTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(testing::driveRoot() + "/TARGET"); }
   bool exists(const std::string& path) { return hostExists(home_ + "/" + path); }
-
-  std::string home_;
-  std::optional<testing::TestConsole> console_;
-  std::optional<testing::StageRun> stage_;
 };
 
 TEST_F(ExtractionTest, ListsExtractsAndReturnsToTheHomeDirectory) {

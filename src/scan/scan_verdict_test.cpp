@@ -37,20 +37,12 @@ TEST(CountFieldTest, TheLastSevenCharactersHoldTheCount) {
   EXPECT_EQ(countField("12"), "12");
 }
 
-class ScanReportTest : public ::testing::Test {
+class ScanReportTest : public testing::StageTest {
  protected:
-  void SetUp() override {
-    home_ = testing::freshHome();
-    console_.emplace();
-    stage_.emplace();
-  }
+  void SetUp() override { StageTest::SetUp(); }
   testing::TestConsole& console() { return *console_; }
   testing::StageRun& stage() { return *stage_; }
   void report(const std::string& bytes) { writeHostFile(home_ + "/zebvscn.1", bytes); }
-
-  std::string home_;
-  std::optional<testing::TestConsole> console_;
-  std::optional<testing::StageRun> stage_;
 };
 
 TEST_F(ScanReportTest, TheFirstMarkerLineIsTheVerdict) {

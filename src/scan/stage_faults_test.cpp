@@ -36,19 +36,11 @@ class UnstartableRunner : public ChildRunner {
   int code_;
 };
 
-class StageFaultTest : public ::testing::Test {
+class StageFaultTest : public testing::StageTest {
  protected:
-  void SetUp() override {
-    home_ = testing::freshHome();
-    console_.emplace();
-    stage_.emplace();
-  }
+  void SetUp() override { StageTest::SetUp(); }
   RunState& state() { return stage_->state(); }
   zebscan::Run& run() { return stage_->run(); }
-
-  std::string home_;
-  std::optional<testing::TestConsole> console_;
-  std::optional<testing::StageRun> stage_;
 };
 
 // With no output to read, the test is no evidence of a sound archive.
