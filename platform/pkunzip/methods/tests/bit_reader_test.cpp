@@ -5,26 +5,19 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/pkunzip/methods/tests/memory_source.h"
+
 namespace pkunzip {
 namespace {
 
-// A source that hands out `data` at most `piece` bytes at a time, so that
-// reads straddle the reader's refills.
-CompressedSource sourceOf(const std::vector<unsigned char>& data, size_t piece) {
-  return [&data, piece, at = size_t{0}](unsigned char* buffer, size_t capacity) mutable {
-    size_t n = std::min({piece, capacity, data.size() - at});
-    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(at), n, buffer);
-    at += n;
-    return n;
-  };
-}
+using testing::memorySource;
 
 TEST(BitReader, ReadsLowBitFirstAcrossPiecesAndReportsTheEnd) {
   for (size_t piece : {size_t{1}, size_t{3}, size_t{4096}}) {
     SCOPED_TRACE(piece);
     std::vector<unsigned char> data(20);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 37 + 5);
-    CompressedSource source = sourceOf(data, piece);
+    CompressedSource source = memorySource(data, piece);
     BitReader reader(source);
     // Read 3, 13, 1, 32, ... bits and rebuild the bytes from them.
     std::vector<unsigned char> rebuilt;
@@ -58,7 +51,7 @@ TEST(BitReader, ReadsLowBitFirstAcrossPiecesAndReportsTheEnd) {
 
 TEST(BitReader, PeekPadsPastTheEndWithZeros) {
   std::vector<unsigned char> data{0xff};
-  CompressedSource source = sourceOf(data, 1);
+  CompressedSource source = memorySource(data, 1);
   BitReader reader(source);
   EXPECT_FALSE(reader.ensure(12));
   EXPECT_EQ(reader.available(), 8u);
@@ -67,7 +60,7 @@ TEST(BitReader, PeekPadsPastTheEndWithZeros) {
 
 TEST(BitReader, ReadsAlignedBytesAndSeesBytesLeftAfterTheStream) {
   std::vector<unsigned char> data{0x05, 0xaa, 0xbb, 0xcc, 0xdd, 0xee};
-  CompressedSource source = sourceOf(data, 2);
+  CompressedSource source = memorySource(data, 2);
   BitReader reader(source);
   uint32_t value = 0;
   ASSERT_TRUE(reader.read(3, value));

@@ -2,6 +2,7 @@
 // method adds to deflate (length code 285 with 16 extra bits, distance
 // codes 30 and 31, the 64 KB window) is exercised with a known result.
 #include "platform/pkunzip/methods/deflate64.h"
+#include "platform/pkunzip/methods/tests/memory_source.h"
 
 #include <gtest/gtest.h>
 
@@ -106,13 +107,7 @@ struct Outcome {
 };
 
 Outcome expand(const Bytes& stream, size_t piece) {
-  size_t at = 0;
-  const CompressedSource source = [&](unsigned char* buffer, size_t capacity) {
-    const size_t n = std::min({piece, capacity, stream.size() - at});
-    std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(at), n, buffer);
-    at += n;
-    return n;
-  };
+  const CompressedSource source = testing::memorySource(stream, piece);
   Outcome o;
   const ExpandedSink sink = [&](const unsigned char* data, size_t length) {
     o.out.insert(o.out.end(), data, data + length);
@@ -187,13 +182,7 @@ TEST(Deflate64, EveryCutAndDamageEndsInADataError) {
 TEST(Deflate64, ASinkThatRefusesStopsTheExpansion) {
   const Sample s = windowSample();
   size_t calls = 0;
-  size_t at = 0;
-  const CompressedSource source = [&](unsigned char* buffer, size_t capacity) {
-    const size_t n = std::min(capacity, s.stream.size() - at);
-    std::copy_n(s.stream.begin() + static_cast<std::ptrdiff_t>(at), n, buffer);
-    at += n;
-    return n;
-  };
+  const CompressedSource source = testing::memorySource(s.stream);
   const ExpandedSink refuse = [&](const unsigned char*, size_t) {
     ++calls;
     return false;

@@ -16,6 +16,7 @@
 #include "platform/pkunzip/methods/shrink.h"
 #include "platform/pkunzip/methods/tests/bit_writer.h"
 #include "platform/pkunzip/methods/tests/legacy_encoders.h"
+#include "platform/pkunzip/methods/tests/memory_source.h"
 
 namespace pkunzip {
 namespace {
@@ -30,13 +31,7 @@ struct Expansion {
 // Runs `expander` over `stream`, handing it out `piece` bytes at a time.
 Expansion expand(const Expander& expander, const ExpandRequest& request, const Bytes& stream,
                  size_t piece = 4096) {
-  size_t at = 0;
-  CompressedSource source = [&](unsigned char* buffer, size_t capacity) {
-    const size_t n = std::min({piece, capacity, stream.size() - at});
-    std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(at), n, buffer);
-    at += n;
-    return n;
-  };
+  CompressedSource source = testing::memorySource(stream, piece);
   Expansion expansion;
   ExpandedSink sink = [&](const unsigned char* data, size_t length) {
     expansion.output.insert(expansion.output.end(), data, data + length);
@@ -133,13 +128,7 @@ TEST(LegacyMethods, ShrinkWalksEveryCodeWidthAndReusesClearedCodes) {
   EXPECT_TRUE(e.output == data);
 
   // The stream really has those control codes.
-  size_t at = 0;
-  CompressedSource source = [&](unsigned char* buffer, size_t capacity) {
-    const size_t n = std::min(capacity, stream.size() - at);
-    std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(at), n, buffer);
-    at += n;
-    return n;
-  };
+  CompressedSource source = testing::memorySource(stream);
   BitReader reader(source);
   unsigned width = 9;
   unsigned clears = 0;
@@ -164,13 +153,7 @@ TEST(LegacyMethods, ShannonFanoTreeGivesTheCodesOfTheZipNoteExample) {
   const unsigned sequence[] = {7, 0, 5, 6, 1, 2, 3, 4, 5, 5, 7};
   for (unsigned value : sequence) writer.put(reversed[value], lengths[value]);
   const Bytes stream = writer.take();
-  size_t at = 0;
-  CompressedSource source = [&](unsigned char* buffer, size_t capacity) {
-    const size_t n = std::min(capacity, stream.size() - at);
-    std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(at), n, buffer);
-    at += n;
-    return n;
-  };
+  CompressedSource source = testing::memorySource(stream);
   BitReader reader(source);
   ShannonFanoTree tree;
   std::string why;
@@ -228,13 +211,7 @@ TEST(LegacyMethods, ASinkThatRefusesStopsTheExpansion) {
   for (const Case& c : allCases()) {
     SCOPED_TRACE(c.name);
     const Bytes stream = c.encode(data);
-    size_t at = 0;
-    CompressedSource source = [&](unsigned char* buffer, size_t capacity) {
-      const size_t n = std::min(capacity, stream.size() - at);
-      std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(at), n, buffer);
-      at += n;
-      return n;
-    };
+    CompressedSource source = testing::memorySource(stream);
     size_t calls = 0;
     ExpandedSink sink = [&](const unsigned char*, size_t) { return ++calls < 2; };
     const ExpandResult result =
