@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -193,39 +192,6 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-}
-
-void keepToCurrentCpu() {
-  const char* setting = std::getenv("ZEBSCAN_ONE_CPU");
-  if (setting != nullptr && std::string_view(setting) == "0") return;
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2) return;
-  const int cpu = sched_getcpu();
-  if (cpu < 0 || !CPU_ISSET(cpu, &allowed)) return;
-  std::string list;
-  for (int i = 0; i < CPU_SETSIZE; ++i) {
-    if (CPU_ISSET(i, &allowed)) list += (list.empty() ? "" : ",") + std::to_string(i);
-  }
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(cpu, &one);
-  if (sched_setaffinity(0, sizeof one, &one) == 0) setenv("ZEBSCAN_RUN_CPUS", list.c_str(), 1);
-}
-
-void useEveryRunCpu() {
-  const char* list = std::getenv("ZEBSCAN_RUN_CPUS");
-  if (list == nullptr) return;
-  cpu_set_t every;
-  CPU_ZERO(&every);
-  for (const char* at = list; *at != '\0';) {
-    char* end = nullptr;
-    const long cpu = std::strtol(at, &end, 10);
-    if (end == at || cpu < 0 || cpu >= CPU_SETSIZE) return;  // not the run's list
-    CPU_SET(static_cast<int>(cpu), &every);
-    at = *end == ',' ? end + 1 : end;
-    if (*end != ',' && *end != '\0') return;
-  }
-  if (CPU_COUNT(&every) > 0) sched_setaffinity(0, sizeof every, &every);
 }
 
 void writeStandardError(std::string_view text) {

@@ -36,22 +36,6 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
                const std::string& extraPath, const OutputSink& sink,
                const ChildOptions& options = {});
 
-// Keeps this process, and with it every program it starts from now on, on
-// the CPU it runs on now. A run starts one short command at a time and
-// waits for it: a command placed on another CPU pays for waking that CPU
-// and for a cold cache, which made whole runs 1.2 to 1.4 times as long.
-// The CPUs it was allowed before are left in ZEBSCAN_RUN_CPUS for a
-// program that has work for several (see useEveryRunCpu). Nothing changes
-// when only one CPU is allowed anyway, when the CPU cannot be told, or
-// when ZEBSCAN_ONE_CPU is "0" (the scheduler then places every command, as
-// on a machine where the run must give way to other work).
-void keepToCurrentCpu();
-
-// Lets this process (and the threads it starts from now on) use again
-// every CPU that the run was allowed before it kept to one: for work that
-// runs on several threads, such as a large archive's expansion.
-void useEveryRunCpu();
-
 // Writes `text` to this process's standard error as it stands (the
 // operator's diagnostics); a failure to write is ignored.
 void writeStandardError(std::string_view text);

@@ -1,7 +1,6 @@
 #include "platform/dos/process.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -54,30 +53,6 @@ TEST(ProcessTest, AChildStartsWithDefaultSignalsAndNoneBlocked) {
   signal(SIGTERM, SIG_DFL);
   signal(SIGINT, SIG_DFL);
   signal(SIGHUP, SIG_DFL);
-}
-
-TEST(ProcessTest, KeepsItselfAndItsChildrenOnTheCpuItRunsOn) {
-  cpu_set_t before;
-  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
-  if (CPU_COUNT(&before) < 2) GTEST_SKIP() << "this machine lets the test use one CPU only";
-  auto childCpus = [] { return run("/bin/grep", {"Cpus_allowed_list", "/proc/self/status"}); };
-  const std::string all = childCpus();
-
-  setenv("ZEBSCAN_ONE_CPU", "0", 1);
-  keepToCurrentCpu();
-  EXPECT_EQ(childCpus(), all);  // left to the scheduler
-
-  unsetenv("ZEBSCAN_ONE_CPU");
-  keepToCurrentCpu();
-  cpu_set_t after;
-  ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
-  EXPECT_EQ(CPU_COUNT(&after), 1);
-  EXPECT_EQ(childCpus(), "Cpus_allowed_list:\t" + std::to_string(sched_getcpu()) + "\n");
-
-  useEveryRunCpu();  // as a program with work for several threads does
-  EXPECT_EQ(childCpus(), all);
-  unsetenv("ZEBSCAN_RUN_CPUS");
-  sched_setaffinity(0, sizeof before, &before);
 }
 
 }  // namespace

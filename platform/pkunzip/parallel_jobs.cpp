@@ -1,6 +1,6 @@
 #include "platform/pkunzip/parallel_jobs.h"
 
-#include "platform/dos/process.h"
+#include "platform/dos/cpu_placement.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,7 @@
 #include "src/app/run_sequence.h"
 
 #include "platform/dos/clock.h"
+#include "platform/dos/cpu_placement.h"
 #include "platform/dos/directory.h"
 #include "platform/dos/partial_copies.h"
 #include "platform/dos/process.h"
@@ -71,7 +72,7 @@ void startUp(Run& run, std::unique_ptr<scan::RunEngine>& engine) {
   run.step([&] { checkTools(); });
   run.step([&] { startScanEngine(engine); });
   // The engine, started before, keeps every CPU for its scans; the
-  // commands of the run, one at a time, stay on this one.
+  // commands of the run, one at a time, stay on one while it is theirs.
   dos::keepToCurrentCpu();
   run.activity = "opening the run log";
   run.step([&] { run.runLog = dos::File::open(s.logPath, OpenMode::kAppend); });
@@ -188,7 +189,10 @@ int runSequence() {
   std::unique_ptr<scan::RunEngine> engine;  // held to the end of the run
   try {
     startUp(run, engine);
-    while (!run.atEnd(run.archiveList)) processArchive(run, events);
+    while (!run.atEnd(run.archiveList)) {
+      dos::reviewCpuPlacement();
+      processArchive(run, events);
+    }
     endRun(run);
     leaveWorkAreaEmpty(run);
   } catch (const FatalStop& stop) {
