@@ -7,13 +7,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath -m "${1:-build-release}")
-[ -x "$build/bin/zebscan" ] || {
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEBSCAN_TESTS=OFF >/dev/null
-  cmake --build "$build" -j "${JOBS:-2}"
-}
+. scripts/bench_support.sh
+bench_build "$build"
 bench=$(mktemp -d /tmp/zebscan-entries-XXXXXX)
 trap 'rm -rf "$bench"' EXIT
 
+for case in copies shortened distinct; do bench_drive "$bench/$case"; done
 python3 - "$bench" <<'PY'
 import os, sys, warnings, zipfile
 warnings.simplefilter("ignore")  # duplicate names are the point
@@ -24,10 +23,6 @@ cases = {
     "distinct": [("d%02d/F%05d.TXT" % (i // 1000, i), b"z") for i in range(70000)],
 }
 for case, entries in cases.items():
-    for d in ("RUZUVI", "UP", "QUAR"):
-        os.makedirs(os.path.join(root, case, d))
-    with open(os.path.join(root, case, "RUZUVI", "ruzuvi.cfg"), "wb") as f:
-        f.write(b"C:\\UP\r\nC:\\RUZUVI\\RUN.LOG\r\nC:\\QUAR\r\nN\r\n")
     with zipfile.ZipFile(os.path.join(root, case, "UP", case.upper()[:8] + ".ZIP"), "w") as z:
         for name, data in entries:
             z.writestr(name, data)

@@ -18,17 +18,15 @@ signatures=$root/platform/scan/signatures/zebscan-test.ndb
 for tool in hyperfine unzip clamscan strace python3; do
   command -v "$tool" >/dev/null || { echo "bench_pipeline: $tool is missing; run scripts/install-deps.sh" >&2; exit 1; }
 done
-[ -x "$build/bin/zebscan" ] || {
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEBSCAN_TESTS=OFF >/dev/null
-  cmake --build "$build" -j "${JOBS:-2}"
-}
+. scripts/bench_support.sh
+bench_build "$build"
 
 bench=$(mktemp -d /tmp/zebscan-pipeline-XXXXXX)
 trap 'rm -rf "$bench"' EXIT
 drive=$bench/drive   # zebscan's side: drive C:
 tools=$bench/tools   # the standard tools' side
-mkdir -p "$drive/RUZUVI" "$tools"
-printf 'C:\\UP\r\nC:\\RUZUVI\\RUN.LOG\r\nC:\\QUAR\r\nN\r\n' > "$drive/RUZUVI/ruzuvi.cfg"
+bench_drive "$drive"
+mkdir -p "$tools"
 
 python3 - "$bench/pristine" "$archives" <<'PY'
 import io, os, random, sys, zipfile

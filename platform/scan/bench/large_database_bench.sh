@@ -18,6 +18,7 @@
 #     (GNU time's maximum resident set of zebscan and its children).
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
+. scripts/bench_support.sh
 build=$(realpath -m "${1:-build-release}")
 count=${2:-50}
 for program in bin/zebscan bin/scan-hold libexec/zebscan/scan libexec/zebscan/scan-service; do
@@ -50,16 +51,8 @@ mkdir -p "$work/one/RUZUVI/TEMPDIR"
 printf 'hello\r\n' > "$work/one/RUZUVI/TEMPDIR/readme.txt"
 head -c 4096 /dev/urandom > "$work/one/RUZUVI/TEMPDIR/data.bin"
 drive="$work/drive"
-mkdir -p "$drive/RUZUVI" "$drive/UP" "$drive/QUAR"
-printf 'C:\\UP\r\nC:\\RUZUVI\\RUN.LOG\r\nC:\\QUAR\r\nN\r\n' > "$drive/RUZUVI/ruzuvi.cfg"
-python3 - "$drive/UP" "$count" <<'PY'
-import os, sys, zipfile
-for i in range(int(sys.argv[2])):
-    with zipfile.ZipFile(os.path.join(sys.argv[1], "ARC%04d.ZIP" % i), "w", zipfile.ZIP_DEFLATED) as z:
-        z.writestr("readme.txt", b"hello\r\n" * 100)
-        z.writestr("docs/", b"")
-        z.writestr("docs/longfilename.txt", os.urandom(4096))
-PY
+bench_drive "$drive"
+bench_small_archives "$drive/UP" "$count"
 
 scan="$build/libexec/zebscan/scan"
 hold="$build/bin/scan-hold"
