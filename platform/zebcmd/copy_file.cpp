@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/dos/partial_copies.h"
+#include "platform/dos/stop_signals.h"
 
 namespace zebcmd {
 
@@ -44,8 +45,6 @@ class Descriptor {
 char gTemporary[PATH_MAX];
 volatile std::sig_atomic_t gTemporaryArmed = 0;
 
-constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
-
 extern "C" void removeTemporaryAndExit(int signal) {
   if (gTemporaryArmed != 0) ::unlink(gTemporary);
   ::_exit(128 + signal);
@@ -56,14 +55,14 @@ void catchStopSignals() {
   struct sigaction action {};
   action.sa_handler = removeTemporaryAndExit;
   sigemptyset(&action.sa_mask);
-  for (int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
-  for (int signal : kStopSignals) ::sigaction(signal, &action, nullptr);
+  for (int signal : dos::caughtStopSignals()) sigaddset(&action.sa_mask, signal);
+  for (int signal : dos::caughtStopSignals()) ::sigaction(signal, &action, nullptr);
 }
 
 sigset_t stopSignalSet() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal : kStopSignals) sigaddset(&set, signal);
+  for (int signal : dos::caughtStopSignals()) sigaddset(&set, signal);
   return set;
 }
 
