@@ -101,7 +101,7 @@ std::unique_ptr<File> File::open(std::string_view dosPath, OpenMode mode) {
     throwHostError(err, HostOp::kOpen, host.path);
   }
   // Emptied only once the lock is held, so a file in use elsewhere is never cut.
-  if (mode == OpenMode::kOutput && ftruncate(fd, 0) != 0) {
+  if (mode == OpenMode::kOutput && emptyOpenFile(fd) != 0) {
     int err = errno;
     file->close();
     throwHostError(err, HostOp::kOpen);

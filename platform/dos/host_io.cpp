@@ -1,5 +1,6 @@
 #include "platform/dos/host_io.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dos {
@@ -36,6 +37,12 @@ ssize_t hostPread(int fd, void* buffer, std::size_t count, off_t offset) {
 
 ssize_t hostWrite(int fd, const void* bytes, std::size_t count) {
   return inPlace != nullptr ? inPlace->write(fd, bytes, count) : ::write(fd, bytes, count);
+}
+
+int emptyOpenFile(int fd) {
+  struct stat now;
+  if (fstat(fd, &now) != 0) return -1;
+  return now.st_size == 0 ? 0 : ftruncate(fd, 0);
 }
 
 }  // namespace dos

@@ -47,4 +47,12 @@ ssize_t hostRead(int fd, void* buffer, std::size_t count);
 ssize_t hostPread(int fd, void* buffer, std::size_t count, off_t offset);
 ssize_t hostWrite(int fd, const void* bytes, std::size_t count);
 
+// Cuts the file open on `fd` to nothing, as ftruncate(fd, 0), but leaves a
+// file that is empty already alone: ext4 takes any truncation for a file
+// whose contents are being replaced and writes its data out at close
+// (auto_da_alloc), and on a disk mounted with discard its delete then waits
+// for the device. The run's list files live for a command or two. 0, or -1
+// with errno set.
+int emptyOpenFile(int fd);
+
 }  // namespace dos

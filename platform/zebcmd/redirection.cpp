@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/dos/dos_error.h"
+#include "platform/dos/host_io.h"
 #include "platform/dos/path_resolver.h"
 #include "platform/zebcmd/messages.h"
 
@@ -80,7 +81,7 @@ int openOutput(const Redirection& redirection) {
           openRegular(host.path, O_WRONLY | O_CREAT | (redirection.append ? O_APPEND : 0)),
           LOCK_EX);
       // Emptied only once the lock is held, so a file in use is never cut.
-      if (fd >= 0 && !redirection.append && ::ftruncate(fd, 0) != 0) {
+      if (fd >= 0 && !redirection.append && dos::emptyOpenFile(fd) != 0) {
         ::close(fd);
         fd = -1;
       }
