@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dos/child_start.h"
 #include "platform/dos/dos_error.h"
+#include "platform/dos/resident_program.h"
 #include "platform/dos/stop_signals.h"
 
 extern char** environ;
@@ -85,18 +87,6 @@ void drainPipes(int outFd, const OutputSink& outSink, int errFd, const OutputSin
   }
 }
 
-// What a child needs between its start and its exec: prepared by the
-// parent, since the child may only make async-signal-safe calls.
-struct ChildStart {
-  const char* program = nullptr;
-  char** argv = nullptr;
-  char** envp = nullptr;
-  int out = -1;  // becomes standard output
-  int err = -1;  // becomes standard error, unless -1
-  bool discardErrors = false;
-  volatile int error = 0;  // set by a child that could not exec
-};
-
 // In the child: makes `fd` (opened close-on-exec) descriptor `target` for
 // the program to come. A descriptor that already is `target` keeps it by
 // losing its close-on-exec flag.
@@ -106,13 +96,14 @@ bool placeDescriptor(int fd, int target) {
   return ::dup2(fd, target) >= 0;
 }
 
+}  // namespace
+
 // Starts the child with vfork and execve. The child borrows this process's
 // memory until its exec, so every signal is blocked around the start and
 // the child gives back the default action only to the signals this system
 // catches before it unblocks them: the rest of glibc's posix_spawn work (a
 // disposition query for each of the 64 signals, at every one of the twenty
-// or so starts per archive) buys nothing here. Returns the pid, or -1 with
-// `start.error` set.
+// or so starts per archive) buys nothing here.
 pid_t startChild(ChildStart& start) {
   sigset_t all;
   sigset_t before;
@@ -123,6 +114,7 @@ pid_t startChild(ChildStart& start) {
     for (int signal : caughtStopSignals()) std::signal(signal, SIG_DFL);
     bool ready = placeDescriptor(::open("/dev/null", O_RDONLY | O_CLOEXEC), STDIN_FILENO) &&
                  placeDescriptor(start.out, STDOUT_FILENO);
+    if (ready && start.passed >= 0) ready = placeDescriptor(start.passed, 3);
     if (ready && start.discardErrors) {
       ready = placeDescriptor(::open("/dev/null", O_WRONLY | O_CLOEXEC), STDERR_FILENO);
     } else if (ready && start.err >= 0) {
@@ -144,8 +136,6 @@ pid_t startChild(ChildStart& start) {
   }
   return pid;
 }
-
-}  // namespace
 
 int runProgram(const std::string& program, const std::vector<std::string>& args,
                const std::string& extraPath, const OutputSink& sink, const ChildOptions& options) {
@@ -173,7 +163,9 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
   start.out = outPipe[1];
   start.err = capture ? errPipe[1] : -1;
   start.discardErrors = options.errors == ChildErrors::kDiscard;
-  const pid_t pid = startChild(start);
+  ResidentProgram* resident = options.resident;
+  const bool viaResident = resident != nullptr && resident->begin(start);
+  const pid_t pid = viaResident ? 0 : startChild(start);
   const int err = start.error;
   ::close(outPipe[1]);
   if (capture) ::close(errPipe[1]);
@@ -188,7 +180,12 @@ int runProgram(const std::string& program, const std::vector<std::string>& args,
   if (capture) ::close(errPipe[0]);
 
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  if (viaResident) {
+    status = resident->finish();
+    if (status < 0) throwHostError(-status, HostOp::kSpawn, program);
+  } else {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);

@@ -9,6 +9,8 @@
 
 namespace dos {
 
+class ResidentProgram;
+
 // Receives the child's standard output as it arrives.
 using OutputSink = std::function<void(std::string_view)>;
 
@@ -25,13 +27,17 @@ struct ChildOptions {
   OutputSink errorSink;  // with ChildErrors::kCapture: the child's standard error
   // "NAME=value" entries added to (or replacing those of) the environment.
   std::vector<std::string> extraEnvironment;
+  // A resident copy of the program to start the child from
+  // (resident_program.h); the child is exec'd when it is null or gone.
+  ResidentProgram* resident = nullptr;
 };
 
 // Starts the host program `program` with `args` (not including argv[0]),
 // `extraPath` put in front of PATH when not empty, standard input empty
 // (/dev/null), standard output captured into `sink`, and waits for it to
 // end. Returns its exit status. Raises 7 when it cannot be started for lack
-// of memory, 5 for any other reason. Uses vfork, never a plain fork.
+// of memory, 5 for any other reason. Uses vfork, never a plain fork
+// (a resident copy forks itself).
 int runProgram(const std::string& program, const std::vector<std::string>& args,
                const std::string& extraPath, const OutputSink& sink,
                const ChildOptions& options = {});

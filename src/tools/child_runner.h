@@ -7,10 +7,12 @@
 // fail to start, without writing a script for COMSPEC.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/dos/process.h"
+#include "platform/dos/resident_program.h"
 
 namespace zebscan {
 
@@ -34,10 +36,21 @@ class ChildRunner {
 
 // The interpreter of interpreterPath() (COMSPEC, read at every command),
 // started through dos::runProgram with the tool directory in front of PATH.
+// The bundled interpreter is kept resident for the run and each command
+// forked from it (dos::ResidentProgram); ZEBSCAN_RESIDENT_INTERPRETER=0
+// execs it for every command instead.
 class InterpreterRunner final : public ChildRunner {
  public:
+  InterpreterRunner();
+  ~InterpreterRunner() override;
   ChildResult run(const std::string& line, const std::vector<std::string>& environment,
                   const dos::OutputSink& output) override;
+
+ private:
+  dos::ResidentProgram* residentFor(const std::string& program);
+
+  std::unique_ptr<dos::ResidentProgram> resident_;
+  bool residentTried_ = false;
 };
 
 // The runner in force: a test's, else the InterpreterRunner.

@@ -2,6 +2,7 @@
 infected, long names in nested directories, and the pause."""
 import io
 import os
+import re
 import shutil
 import subprocess
 import time
@@ -76,6 +77,31 @@ class ArchiveRunTest(DriveTest):
         self.assertEqual(result.row(1)[60:], " Total ZIPs: 3")  # trailing blank dropped
         self.assertEqual(result.row(2)[60:], "Doing File#: 3")
         self.assertEqual(result.row(3)[60:], "  Bad Files: 2")
+
+    def test_commands_from_the_resident_interpreter_leave_what_exec_ones_leave(self):
+        def one_run(env):
+            shutil.rmtree(self.path("UP"))
+            shutil.rmtree(self.path("QUAR"))
+            os.makedirs(self.path("UP"))
+            os.makedirs(self.path("QUAR"))
+            for name in ("RUN.LOG", "ruzuvi.rpt"):
+                if os.path.exists(self.path("RUZUVI", name)):
+                    os.remove(self.path("RUZUVI", name))
+            self.write("UP/BROKEN.ZIP", damaged_zip())
+            self.make_zip("UP/GAMES.ZIP", [("readme.txt", b"A little game.\r\n"),
+                                           ("docs/chapters/introduction.doc", b"Intro\r\n")])
+            self.make_zip("UP/TESTVIR.ZIP", [("clean.txt", b"clean"), ("eicar.com", EICAR)])
+            result = self.run_zebscan(env=env)
+            untimed = lambda text: re.sub(TIME, "T", text)
+            return (result.status, untimed("\n".join(result.rows)), result.stderr,
+                    untimed(self.read("RUZUVI/RUN.LOG").decode("cp437")),
+                    untimed(self.read("RUZUVI/ruzuvi.rpt").decode("cp437")),
+                    sorted(os.listdir(self.path("QUAR"))), sorted(os.listdir(self.path("UP"))),
+                    self.home_files())
+
+        exec_each = one_run({"ZEBSCAN_RESIDENT_INTERPRETER": "0"})
+        self.assertEqual(exec_each[5], ["BROKEN.ZIP", "TESTVIR.ZIP"])
+        self.assertEqual(one_run({}), exec_each)
 
     def test_a_missing_quarantine_directory_never_loses_the_archive(self):
         os.rmdir(self.path("QUAR"))

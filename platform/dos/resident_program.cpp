@@ -1,0 +1,305 @@
+#include "platform/dos/resident_program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/dos/stop_signals.h"
+
+extern char** environ;
+
+namespace dos {
+namespace {
+
+// One request per message on a SOCK_SEQPACKET pair: the header, then the
+// arguments and the environment as NUL-terminated texts; the working
+// directory, standard output and (unless discarded) standard error go
+// along as descriptors, in that order.
+struct RequestHeader {
+  std::uint32_t argc = 0;
+  std::uint32_t envc = 0;
+  std::uint32_t flags = 0;
+  std::uint32_t textBytes = 0;
+  cpu_set_t cpus;
+};
+constexpr std::uint32_t kDiscardErrors = 1;
+constexpr std::uint32_t kHaveErrors = 2;
+// Far above any environment a run has; a larger request is started the
+// ordinary way.
+constexpr std::size_t kMaxText = 128 * 1024;
+constexpr int kMaxDescriptors = 3;
+
+// The one answer per request: the child's wait status, or the errno of a
+// fork that failed.
+struct Reply {
+  std::int32_t started = 0;
+  std::int32_t value = 0;
+};
+constexpr char kReady = 'R';
+constexpr int kReadyTimeoutMs = 5000;
+
+ssize_t sendRetrying(int socket, const msghdr& message) {
+  ssize_t sent;
+  do {
+    sent = ::sendmsg(socket, &message, MSG_NOSIGNAL);
+  } while (sent < 0 && errno == EINTR);
+  return sent;
+}
+
+ssize_t receiveRetrying(int socket, void* buffer, std::size_t size) {
+  ssize_t got;
+  do {
+    got = ::recv(socket, buffer, size, 0);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+void appendTexts(std::string& text, char* const* list, std::uint32_t& count) {
+  for (; list != nullptr && *list != nullptr; ++list, ++count) text.append(*list).push_back('\0');
+}
+
+// In the resident's child: the descriptors, directory, CPUs, environment
+// and signals of a freshly started program, then the program's own main.
+[[noreturn]] void becomeChild(const RequestHeader& header, char* text, const int* fds, int socket,
+                              const std::array<struct sigaction, 3>& dispositions,
+                              const sigset_t& mask, Invocation invocation) {
+  ::close(socket);
+  const auto stops = caughtStopSignals();
+  for (std::size_t i = 0; i < stops.size(); ++i) sigaction(stops[i], &dispositions[i], nullptr);
+  const int in = ::open("/dev/null", O_RDONLY);
+  bool ready = in >= 0 && ::dup2(in, STDIN_FILENO) >= 0 && ::dup2(fds[1], STDOUT_FILENO) >= 0;
+  if (ready && (header.flags & kDiscardErrors) != 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ready = null >= 0 && ::dup2(null, STDERR_FILENO) >= 0;
+  } else if (ready && (header.flags & kHaveErrors) != 0) {
+    ready = ::dup2(fds[2], STDERR_FILENO) >= 0;
+  }
+  ready = ready && ::fchdir(fds[0]) == 0;
+  if (!ready) _exit(127);
+  sched_setaffinity(0, sizeof header.cpus, &header.cpus);
+  ::close_range(3, ~0U, 0);
+
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+  for (std::uint32_t i = 0; i < header.argc + header.envc; ++i) {
+    (i < header.argc ? argv : envp).push_back(text);
+    text += std::strlen(text) + 1;
+  }
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  environ = envp.data();
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
+  std::exit(invocation(static_cast<int>(header.argc), argv.data()));
+}
+
+// Whether the texts hold the counted NUL-terminated strings, no more.
+bool wellFormed(const RequestHeader& header, const char* text, std::size_t size) {
+  if (header.textBytes != size || header.argc == 0) return false;
+  std::uint32_t strings = 0;
+  for (std::size_t i = 0; i < size; ++i) strings += text[i] == '\0';
+  return strings == header.argc + header.envc && (size == 0 || text[size - 1] == '\0');
+}
+
+}  // namespace
+
+std::unique_ptr<ResidentProgram> ResidentProgram::start(const std::string& program) {
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return nullptr;
+  // Kept above the descriptors the child gets (0 to 3), so that each
+  // dup2 in the child makes a new, inheritable descriptor. The resident
+  // writes nothing of its own: its children get their output per command.
+  const int childEnd = ::fcntl(ends[1], F_DUPFD_CLOEXEC, 10);
+  ::close(ends[1]);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const int quiet = null >= 0 ? ::fcntl(null, F_DUPFD_CLOEXEC, 10) : -1;
+  if (null >= 0) ::close(null);
+  std::string fdText = "3";
+  std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(kResidentSwitch),
+                             fdText.data(), nullptr};
+  ChildStart child;
+  child.program = program.c_str();
+  child.argv = argv.data();
+  child.envp = environ;
+  child.out = quiet;
+  child.discardErrors = true;
+  child.passed = childEnd;
+  // Started like any child of the run, not through posix_spawn, which
+  // would leave the C library's internal signals ignored in the resident
+  // and so in every program it starts.
+  const pid_t pid = childEnd >= 0 && quiet >= 0 ? startChild(child) : -1;
+  if (childEnd >= 0) ::close(childEnd);
+  if (quiet >= 0) ::close(quiet);
+  if (pid < 0) {
+    ::close(ends[0]);
+    return nullptr;
+  }
+  std::unique_ptr<ResidentProgram> resident(new ResidentProgram(program, ends[0], pid));
+  // A program that does not know the switch ends (or says its usage) instead.
+  pollfd ready = {ends[0], POLLIN, 0};
+  char hello = 0;
+  int polled;
+  do {
+    polled = ::poll(&ready, 1, kReadyTimeoutMs);
+  } while (polled < 0 && errno == EINTR);
+  if (polled != 1 || receiveRetrying(ends[0], &hello, 1) != 1 || hello != kReady) {
+    ::kill(pid, SIGKILL);
+    resident->lose();
+    return nullptr;
+  }
+  return resident;
+}
+
+ResidentProgram::ResidentProgram(std::string program, int socket, pid_t pid)
+    : program_(std::move(program)), socket_(socket), pid_(pid) {}
+
+ResidentProgram::~ResidentProgram() { lose(); }
+
+// The resident ends by itself once its socket closes.
+void ResidentProgram::lose() {
+  if (socket_ >= 0) ::close(socket_);
+  socket_ = -1;
+  if (pid_ > 0) ::waitpid(pid_, nullptr, WNOHANG);
+}
+
+bool ResidentProgram::begin(const ChildStart& start) {
+  if (socket_ < 0) return false;
+  RequestHeader header;
+  std::string text;
+  appendTexts(text, start.argv, header.argc);
+  appendTexts(text, start.envp, header.envc);
+  if (header.argc == 0 || text.size() > kMaxText) return false;
+  header.textBytes = static_cast<std::uint32_t>(text.size());
+  if (sched_getaffinity(0, sizeof header.cpus, &header.cpus) != 0) return false;
+
+  const int here = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (here < 0) return false;
+  int fds[kMaxDescriptors] = {here, start.out, -1};
+  int count = 2;
+  if (start.discardErrors) {
+    header.flags |= kDiscardErrors;
+  } else {
+    header.flags |= kHaveErrors;
+    fds[count++] = start.err >= 0 ? start.err : STDERR_FILENO;
+  }
+
+  iovec parts[2] = {{&header, sizeof header}, {text.data(), text.size()}};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof fds)] = {};
+  msghdr message{};
+  message.msg_iov = parts;
+  message.msg_iovlen = 2;
+  message.msg_control = control;
+  message.msg_controllen = CMSG_SPACE(sizeof(int) * static_cast<std::size_t>(count));
+  cmsghdr* rights = CMSG_FIRSTHDR(&message);
+  rights->cmsg_level = SOL_SOCKET;
+  rights->cmsg_type = SCM_RIGHTS;
+  rights->cmsg_len = CMSG_LEN(sizeof(int) * static_cast<std::size_t>(count));
+  std::memcpy(CMSG_DATA(rights), fds, sizeof(int) * static_cast<std::size_t>(count));
+  const bool sent = sendRetrying(socket_, message) >= 0;
+  ::close(here);
+  if (!sent) lose();
+  return sent;
+}
+
+int ResidentProgram::finish() {
+  Reply reply;
+  if (socket_ < 0 || receiveRetrying(socket_, &reply, sizeof reply) != sizeof reply) {
+    lose();
+    return SIGKILL;  // the wait status of a child killed by SIGKILL
+  }
+  return reply.started != 0 ? reply.value : -reply.value;
+}
+
+int serveAsResident(int socket, Invocation invocation) {
+  // What a program exec'd by the run starts with: given to each child.
+  sigset_t mask;
+  sigprocmask(SIG_SETMASK, nullptr, &mask);
+  std::array<struct sigaction, 3> dispositions{};
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  const auto stops = caughtStopSignals();
+  for (std::size_t i = 0; i < stops.size(); ++i) sigaction(stops[i], &ignore, &dispositions[i]);
+
+  if (::send(socket, &kReady, 1, MSG_NOSIGNAL) != 1) return 1;
+  static char text[kMaxText];
+  for (;;) {
+    RequestHeader header;
+    iovec parts[2] = {{&header, sizeof header}, {text, sizeof text}};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxDescriptors)] = {};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t got;
+    do {
+      got = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) return 0;  // the run has ended
+
+    int fds[kMaxDescriptors] = {-1, -1, -1};
+    int count = 0;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+      if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+      const int n = static_cast<int>((c->cmsg_len - CMSG_LEN(0)) / sizeof(int));
+      for (int i = 0; i < n; ++i) {
+        int fd;
+        std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+        if (count < kMaxDescriptors) {
+          fds[count++] = fd;
+        } else {
+          ::close(fd);
+        }
+      }
+    }
+    const std::size_t textSize = static_cast<std::size_t>(got) >= sizeof header
+                                     ? static_cast<std::size_t>(got) - sizeof header
+                                     : 0;
+    const int wanted = (header.flags & kHaveErrors) != 0 ? 3 : 2;
+    Reply reply;
+    if (static_cast<std::size_t>(got) < sizeof header || (message.msg_flags & MSG_TRUNC) != 0 ||
+        (message.msg_flags & MSG_CTRUNC) != 0 || count != wanted ||
+        !wellFormed(header, text, textSize)) {
+      reply = {0, EINVAL};
+    } else {
+      // Every signal blocked across the fork, so that none arrives in the
+      // child before its dispositions are the program's own again.
+      sigset_t all;
+      sigset_t before;
+      sigfillset(&all);
+      sigprocmask(SIG_BLOCK, &all, &before);
+      const pid_t pid = ::fork();
+      if (pid == 0) becomeChild(header, text, fds, socket, dispositions, mask, invocation);
+      const int forkError = errno;
+      sigprocmask(SIG_SETMASK, &before, nullptr);
+      // Closed before the wait, so that the run sees the end of the
+      // child's output when the child ends.
+      for (int fd : fds) {
+        if (fd >= 0) ::close(fd);
+      }
+      count = 0;
+      if (pid < 0) {
+        reply = {0, forkError};
+      } else {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        reply = {1, status};
+      }
+    }
+    for (int i = 0; i < count; ++i) ::close(fds[i]);
+    if (::send(socket, &reply, sizeof reply, MSG_NOSIGNAL) != sizeof reply) return 0;
+  }
+}
+
+}  // namespace dos

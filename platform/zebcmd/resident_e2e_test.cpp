@@ -1,0 +1,118 @@
+// The built zebcmd kept resident: each command forked from it ends as the
+// same command started anew would, and a resident that is gone never
+// passes for a command that succeeded.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/dos/process.h"
+#include "platform/dos/resident_program.h"
+#include "platform/dos/stop_signals.h"
+#include "platform/zebcmd/zebcmd_e2e_test_support.h"
+
+namespace zebcmd::e2e {
+namespace {
+
+struct Outcome {
+  std::string out;
+  std::string err;
+  int status = -1;
+  bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+  return os << "status " << o.status << ", out \"" << o.out << "\", errors \"" << o.err << "\"";
+}
+
+class ResidentInterpreter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // As in a run: the stop signals caught, so that children must get
+    // their default action back.
+    dos::catchStopSignals();
+    drive.write("RUZUVI/list.txt", "b\r\nC\r\na\r\n");
+    drive.write("RUZUVI/TEMPDIR/readme.txt", "hello\r\n");
+    drive.write("RUZUVI/TEMPDIR/docs/intro.doc", "intro\r\n");
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    before = here;
+    ASSERT_EQ(chdir(drive.host("RUZUVI").c_str()), 0);
+  }
+  void TearDown() override { ASSERT_EQ(chdir(before.c_str()), 0); }
+
+  Outcome run(const std::string& line, dos::ResidentProgram* resident) {
+    Outcome o;
+    dos::ChildOptions options{dos::ChildErrors::kCapture,
+                              [&](std::string_view text) { o.err.append(text); },
+                              {"ZEBSCAN_DRIVE_C=" + drive.host("")},
+                              resident};
+    o.status = dos::runProgram(
+        zebcmd, {"/C", line}, "", [&](std::string_view text) { o.out.append(text); }, options);
+    return o;
+  }
+
+  TempDrive drive;
+  std::string before;
+  const std::string zebcmd = std::string(ZEBSCAN_TOOL_DIR) + "/zebcmd";
+};
+
+TEST_F(ResidentInterpreter, EveryCommandEndsAsTheSameCommandStartedAnew) {
+  const std::unique_ptr<dos::ResidentProgram> resident = dos::ResidentProgram::start(zebcmd);
+  ASSERT_NE(resident, nullptr);
+  const char* lines[] = {
+      "dir/b /a:-d /s \\ruzuvi\\tempdir\\*.*",
+      "dir/s \\ruzuvi\\tempdir\\*.*",
+      "sort /r < list.txt",
+      "sort < list.txt > sorted.txt",
+      "del missing.txt",
+      "dir/b \\nosuch\\*.*",
+      "nosuchprogram",
+      "env",                                                     // the environment as given
+      "pwd",                                                     // the working directory
+      "sh -c \"grep -e ^SigBlk -e ^SigIgn /proc/self/status\"",  // no signal blocked or ignored
+      "cat",                                                     // standard input empty
+      "sh -c \"exit 3\"",                                        // the exit status
+      "sh -c \"kill -TERM $$; sleep 5\"",      // the stop signals at their default
+      "sh -c \"echo to standard error >&2\"",  // standard error apart
+  };
+  for (const char* line : lines) {
+    const Outcome started = run(line, nullptr);
+    EXPECT_EQ(run(line, resident.get()), started) << line;
+  }
+  EXPECT_EQ(drive.read("RUZUVI/sorted.txt"), "a\r\nb\r\nC\r\n");
+  EXPECT_TRUE(resident->alive());
+  EXPECT_EQ(dos::pendingStopSignal(), 0);
+}
+
+TEST_F(ResidentInterpreter, AResidentGoneBeforeACommandLeavesItToAFreshStart) {
+  std::unique_ptr<dos::ResidentProgram> resident = dos::ResidentProgram::start(zebcmd);
+  ASSERT_NE(resident, nullptr);
+  const pid_t pid = std::stoi(run("sh -c \"echo $PPID\"", resident.get()).out);
+  ASSERT_EQ(kill(pid, SIGKILL), 0);
+  ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
+
+  const std::string line = "dir/b /a:-d /s \\ruzuvi\\tempdir\\*.*";
+  EXPECT_EQ(run(line, resident.get()), run(line, nullptr));
+  EXPECT_FALSE(resident->alive());
+}
+
+TEST_F(ResidentInterpreter, AResidentGoneDuringACommandCountsAsTheCommandKilled) {
+  std::unique_ptr<dos::ResidentProgram> resident = dos::ResidentProgram::start(zebcmd);
+  ASSERT_NE(resident, nullptr);
+  const Outcome o = run("sh -c \"kill -KILL $PPID; sleep 0.2; echo done\"", resident.get());
+  EXPECT_EQ(o.out, "done\n");  // the command's own output still arrives
+  EXPECT_EQ(o.status, 128 + SIGKILL);
+  EXPECT_FALSE(resident->alive());
+}
+
+TEST_F(ResidentInterpreter, AProgramThatCannotBeResidentIsNone) {
+  EXPECT_EQ(dos::ResidentProgram::start("/bin/true"), nullptr);
+  EXPECT_EQ(dos::ResidentProgram::start(drive.host("no-such-program")), nullptr);
+}
+
+}  // namespace
+}  // namespace zebcmd::e2e
