@@ -154,7 +154,8 @@ std::unique_ptr<ResidentProgram> ResidentProgram::start(const std::string& progr
   } while (polled < 0 && errno == EINTR);
   if (polled != 1 || receiveRetrying(ends[0], &hello, 1) != 1 || hello != kReady) {
     ::kill(pid, SIGKILL);
-    resident->lose();
+    ::waitpid(pid, nullptr, 0);
+    resident->pid_ = -1;
     return nullptr;
   }
   return resident;
@@ -165,7 +166,8 @@ ResidentProgram::ResidentProgram(std::string program, int socket, pid_t pid)
 
 ResidentProgram::~ResidentProgram() { lose(); }
 
-// The resident ends by itself once its socket closes.
+// The resident ends by itself once its socket closes; not waited for, so
+// that a resident still waiting for its child never holds the run up.
 void ResidentProgram::lose() {
   if (socket_ >= 0) ::close(socket_);
   socket_ = -1;

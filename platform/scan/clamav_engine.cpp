@@ -1,8 +1,13 @@
 #include "platform/scan/clamav_engine.h"
 
 #include <clamav.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 namespace scan {
 namespace {
@@ -36,6 +41,41 @@ std::string failure(const std::string& what, cl_error_t code) {
 // virus without a name), but it always tells this callback.
 void keepFoundName(int /*fd*/, const char* virusName, void* context) {
   if (virusName != nullptr) *static_cast<std::string*>(context) = virusName;
+}
+
+// A file up to this size is read whole into the scanning thread's own
+// buffer and scanned from memory. From a descriptor, libclamav maps a fresh
+// anonymous region for every file and unmaps it afterwards: with the
+// service's threads scanning side by side, each map and unmap waits for the
+// others' page faults and flushes every CPU's address translations, which
+// cost more than the scan of a small file. Larger files keep the
+// descriptor: the buffers stay small, and a large file's scan is long
+// beside one map and unmap.
+constexpr std::size_t kInMemoryLimit = 1u << 20;
+
+// The whole of the regular file open on `fd` when it is at most
+// kInMemoryLimit bytes, read into a buffer kept by this thread; nullopt for
+// a larger file, or one whose size changed while it was read.
+std::optional<std::string_view> readSmallFile(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+      static_cast<std::uint64_t>(info.st_size) > kInMemoryLimit) {
+    return std::nullopt;
+  }
+  thread_local std::vector<char> buffer;
+  const std::size_t size = static_cast<std::size_t>(info.st_size);
+  // One byte more than the size, so that a file grown since fstat shows.
+  if (buffer.size() < size + 1) buffer.resize(size + 1);
+  std::size_t have = 0;
+  while (have <= size) {
+    const ssize_t got = pread(fd, buffer.data() + have, size + 1 - have, static_cast<off_t>(have));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  if (have != size) return std::nullopt;
+  return std::string_view(buffer.data(), size);
 }
 
 void initialiseOnce() {
@@ -97,8 +137,17 @@ FileVerdict ClamavEngine::scanFile(int fd, const std::string& name) {
   unsigned long scanned = 0;
   std::string foundName;
   lastLibraryError().clear();
-  cl_error_t rc =
-      cl_scandesc_callback(fd, name.c_str(), &virusName, &scanned, engine_, &options, &foundName);
+  cl_error_t rc;
+  if (const std::optional<std::string_view> bytes = readSmallFile(fd)) {
+    cl_fmap_t* map = cl_fmap_open_memory(bytes->data(), bytes->size());
+    rc = map == nullptr ? CL_EMEM
+                        : cl_scanmap_callback(map, name.c_str(), &virusName, &scanned, engine_,
+                                              &options, &foundName);
+    if (map != nullptr) cl_fmap_close(map);
+  } else {
+    rc =
+        cl_scandesc_callback(fd, name.c_str(), &virusName, &scanned, engine_, &options, &foundName);
+  }
   if (rc == CL_CLEAN) return FileVerdict::clean();
   if (rc == CL_VIRUS) {
     if (foundName.empty() && virusName != nullptr) foundName = virusName;

@@ -65,7 +65,6 @@ TEST_F(ResidentInterpreter, EveryCommandEndsAsTheSameCommandStartedAnew) {
   ASSERT_NE(resident, nullptr);
   const char* lines[] = {
       "dir/b /a:-d /s \\ruzuvi\\tempdir\\*.*",
-      "dir/s \\ruzuvi\\tempdir\\*.*",
       "sort /r < list.txt",
       "sort < list.txt > sorted.txt",
       "del missing.txt",

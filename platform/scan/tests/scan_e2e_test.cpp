@@ -40,6 +40,8 @@ void makeMixedTree(const ScanDrive& drive) {
   drive.writeWorkFile("sub1/readme.txt", "just text\r\n");
   drive.writeWorkFile("sub1/sub2/deep.com", kEicar + "\r\n");
   drive.writeWorkFile("sub1/sub2/empty.dat", "");
+  // Past the size the engine reads into memory: scanned from its descriptor.
+  drive.writeWorkFile("sub1/large.bin", kEicar + std::string(3u << 20, 'x'));
   makeFifo(work + "/pipe");
   makeLink("missing-target", work + "/dangling");
   fs::create_directories(drive.root() + "/outside");
@@ -67,7 +69,7 @@ TEST(ScanE2E, ListsEveryPossiblyInfectedFileOfTheWholeTree) {
   ASSERT_TRUE(drive.hasReport()) << run.output;
   const std::string report = drive.report();
 
-  EXPECT_EQ(checkReportForm(report), "      9");
+  EXPECT_EQ(checkReportForm(report), "     10");
   const std::vector<std::string> expected = {
       kWork + ".hidden.com  FOUND " + kSignature,
       kWork + "a_b.txt  FOUND " + kSignature,
@@ -77,10 +79,11 @@ TEST(ScanE2E, ListsEveryPossiblyInfectedFileOfTheWholeTree) {
       kWork + "pipe  NOT EXAMINED a named pipe",
       kWork + "Possibly Infected_      0  FOUND " + kSignature,
       kWork + "secret.zip  FOUND Heuristics.Encrypted.Zip",
+      kWork + "sub1\\large.bin  FOUND " + kSignature,
       kWork + "sub1\\sub2\\deep.com  FOUND " + kSignature,
   };
   EXPECT_EQ(findings(report), expected) << report;
-  EXPECT_EQ(lineStartingWith(report, "Files Scanned:"), "Files Scanned:                9");
+  EXPECT_EQ(lineStartingWith(report, "Files Scanned:"), "Files Scanned:               10");
   const std::string engine = lineStartingWith(report, "Engine: libclamav ");
   EXPECT_NE(engine.find(" with 1 signatures from " + bundledSignatures()), std::string::npos)
       << report;
