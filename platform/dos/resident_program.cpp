@@ -175,6 +175,10 @@ void ResidentProgram::lose() {
 }
 
 bool ResidentProgram::begin(const ChildStart& start) {
+  // A child whose end was never asked for (its output's reader gave up
+  // with an exception) is waited for first, so that answers and requests
+  // stay paired.
+  if (pending_) finish();
   if (socket_ < 0) return false;
   RequestHeader header;
   std::string text;
@@ -210,10 +214,12 @@ bool ResidentProgram::begin(const ChildStart& start) {
   const bool sent = sendRetrying(socket_, message) >= 0;
   ::close(here);
   if (!sent) lose();
+  pending_ = sent;
   return sent;
 }
 
 int ResidentProgram::finish() {
+  pending_ = false;
   Reply reply;
   if (socket_ < 0 || receiveRetrying(socket_, &reply, sizeof reply) != sizeof reply) {
     lose();

@@ -63,6 +63,7 @@ class ResidentProgram {
   std::string program_;
   int socket_;
   pid_t pid_;
+  bool pending_ = false;  // a child begun and not yet finished
 };
 
 // The resident's side: serves the requests arriving on `socket` until it

@@ -8,7 +8,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/dos/child_start.h"
 #include "platform/dos/process.h"
 #include "platform/dos/resident_program.h"
 #include "platform/dos/stop_signals.h"
@@ -106,6 +108,29 @@ TEST_F(ResidentInterpreter, AResidentGoneDuringACommandCountsAsTheCommandKilled)
   EXPECT_EQ(o.out, "done\n");  // the command's own output still arrives
   EXPECT_EQ(o.status, 128 + SIGKILL);
   EXPECT_FALSE(resident->alive());
+}
+
+// As when the reader of a command's output gave up with an exception.
+TEST_F(ResidentInterpreter, ACommandWhoseEndWasNeverAskedForIsWaitedForFirst) {
+  std::unique_ptr<dos::ResidentProgram> resident = dos::ResidentProgram::start(zebcmd);
+  ASSERT_NE(resident, nullptr);
+  std::vector<std::string> texts = {zebcmd, "/C", "sh -c \"sleep 0.2; exit 4\""};
+  std::vector<char*> argv;
+  for (std::string& text : texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  std::string path = "PATH=/usr/bin:/bin";
+  char* envp[] = {path.data(), nullptr};
+  dos::ChildStart start;
+  start.program = zebcmd.c_str();
+  start.argv = argv.data();
+  start.envp = envp;
+  start.out = STDOUT_FILENO;
+  start.discardErrors = true;
+  ASSERT_TRUE(resident->begin(start));
+
+  const Outcome next = run("sh -c \"exit 5\"", resident.get());
+  EXPECT_EQ(next.status, 5);
+  EXPECT_TRUE(resident->alive());
 }
 
 TEST_F(ResidentInterpreter, AProgramThatCannotBeResidentIsNone) {
