@@ -164,14 +164,22 @@ std::unique_ptr<ResidentProgram> ResidentProgram::start(const std::string& progr
 ResidentProgram::ResidentProgram(std::string program, int socket, pid_t pid)
     : program_(std::move(program)), socket_(socket), pid_(pid) {}
 
-ResidentProgram::~ResidentProgram() { lose(); }
+// An idle resident ends at once when its socket closes and is waited for,
+// so that no process of the run outlives it; one still waiting for a child
+// is not, so that it never holds the run up.
+ResidentProgram::~ResidentProgram() {
+  const bool idle = socket_ >= 0 && !pending_;
+  lose();
+  if (idle && pid_ > 0) {
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
 
-// The resident ends by itself once its socket closes; not waited for, so
-// that a resident still waiting for its child never holds the run up.
 void ResidentProgram::lose() {
   if (socket_ >= 0) ::close(socket_);
   socket_ = -1;
-  if (pid_ > 0) ::waitpid(pid_, nullptr, WNOHANG);
+  if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
 }
 
 bool ResidentProgram::begin(const ChildStart& start) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,6 +132,15 @@ TEST_F(ResidentInterpreter, ACommandWhoseEndWasNeverAskedForIsWaitedForFirst) {
   const Outcome next = run("sh -c \"exit 5\"", resident.get());
   EXPECT_EQ(next.status, 5);
   EXPECT_TRUE(resident->alive());
+}
+
+TEST_F(ResidentInterpreter, AResidentEndsWithItsOwnerAndIsWaitedFor) {
+  std::unique_ptr<dos::ResidentProgram> resident = dos::ResidentProgram::start(zebcmd);
+  ASSERT_NE(resident, nullptr);
+  const pid_t pid = std::stoi(run("sh -c \"echo $PPID\"", resident.get()).out);
+  resident.reset();
+  EXPECT_EQ(kill(pid, 0), -1);  // gone, not even a zombie
+  EXPECT_EQ(errno, ESRCH);
 }
 
 TEST_F(ResidentInterpreter, AProgramThatCannotBeResidentIsNone) {
