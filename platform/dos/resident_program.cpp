@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/dos/descriptor_passing.h"
 #include "platform/dos/stop_signals.h"
 
 extern char** environ;
@@ -48,14 +49,6 @@ struct Reply {
 };
 constexpr char kReady = 'R';
 constexpr int kReadyTimeoutMs = 5000;
-
-ssize_t sendRetrying(int socket, const msghdr& message) {
-  ssize_t sent;
-  do {
-    sent = ::sendmsg(socket, &message, MSG_NOSIGNAL);
-  } while (sent < 0 && errno == EINTR);
-  return sent;
-}
 
 ssize_t receiveRetrying(int socket, void* buffer, std::size_t size) {
   ssize_t got;
@@ -207,19 +200,9 @@ bool ResidentProgram::begin(const ChildStart& start) {
     fds[count++] = start.err >= 0 ? start.err : STDERR_FILENO;
   }
 
-  iovec parts[2] = {{&header, sizeof header}, {text.data(), text.size()}};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof fds)] = {};
-  msghdr message{};
-  message.msg_iov = parts;
-  message.msg_iovlen = 2;
-  message.msg_control = control;
-  message.msg_controllen = CMSG_SPACE(sizeof(int) * static_cast<std::size_t>(count));
-  cmsghdr* rights = CMSG_FIRSTHDR(&message);
-  rights->cmsg_level = SOL_SOCKET;
-  rights->cmsg_type = SCM_RIGHTS;
-  rights->cmsg_len = CMSG_LEN(sizeof(int) * static_cast<std::size_t>(count));
-  std::memcpy(CMSG_DATA(rights), fds, sizeof(int) * static_cast<std::size_t>(count));
-  const bool sent = sendRetrying(socket_, message) >= 0;
+  const iovec parts[2] = {{&header, sizeof header}, {text.data(), text.size()}};
+  const bool sent =
+      sendWithDescriptors(socket_, parts, 2, fds, static_cast<std::size_t>(count)) >= 0;
   ::close(here);
   if (!sent) lose();
   pending_ = sent;
@@ -250,32 +233,19 @@ int serveAsResident(int socket, Invocation invocation) {
   static char text[kMaxText];
   for (;;) {
     RequestHeader header;
-    iovec parts[2] = {{&header, sizeof header}, {text, sizeof text}};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxDescriptors)] = {};
-    msghdr message{};
-    message.msg_iov = parts;
-    message.msg_iovlen = 2;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    ssize_t got;
-    do {
-      got = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
-    } while (got < 0 && errno == EINTR);
+    const iovec parts[2] = {{&header, sizeof header}, {text, sizeof text}};
+    std::vector<int> received;
+    bool truncated = false;
+    const ssize_t got = receiveWithDescriptors(socket, parts, 2, received, &truncated);
     if (got <= 0) return 0;  // the run has ended
 
     int fds[kMaxDescriptors] = {-1, -1, -1};
     int count = 0;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
-      if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
-      const int n = static_cast<int>((c->cmsg_len - CMSG_LEN(0)) / sizeof(int));
-      for (int i = 0; i < n; ++i) {
-        int fd;
-        std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
-        if (count < kMaxDescriptors) {
-          fds[count++] = fd;
-        } else {
-          ::close(fd);
-        }
+    for (int fd : received) {
+      if (count < kMaxDescriptors) {
+        fds[count++] = fd;
+      } else {
+        ::close(fd);
       }
     }
     const std::size_t textSize = static_cast<std::size_t>(got) >= sizeof header
@@ -283,8 +253,8 @@ int serveAsResident(int socket, Invocation invocation) {
                                      : 0;
     const int wanted = (header.flags & kHaveErrors) != 0 ? 3 : 2;
     Reply reply;
-    if (static_cast<std::size_t>(got) < sizeof header || (message.msg_flags & MSG_TRUNC) != 0 ||
-        (message.msg_flags & MSG_CTRUNC) != 0 || count != wanted ||
+    if (static_cast<std::size_t>(got) < sizeof header || truncated ||
+        count != static_cast<int>(received.size()) || count != wanted ||
         !wellFormed(header, text, textSize)) {
       reply = {0, EINVAL};
     } else {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/dos/descriptor_passing.h"
+
 namespace scan {
 namespace {
 
@@ -117,22 +119,8 @@ bool ClamdSession::passDescriptor(int fd, Answer& problem) {
   }
   // The descriptor travels with one byte of ordinary data.
   char dummy = 0;
-  iovec data{&dummy, 1};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr message{};
-  message.msg_iov = &data;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  cmsghdr* header = CMSG_FIRSTHDR(&message);
-  header->cmsg_level = SOL_SOCKET;
-  header->cmsg_type = SCM_RIGHTS;
-  header->cmsg_len = CMSG_LEN(sizeof(int));
-  std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
-  ssize_t n;
-  do {
-    n = sendmsg(socket_, &message, MSG_NOSIGNAL);
-  } while (n < 0 && errno == EINTR);
+  const iovec data{&dummy, 1};
+  const ssize_t n = dos::sendWithDescriptors(socket_, &data, 1, &fd, 1);
   if (n != 1) {
     problem = {Outcome::kBroken, lastError("cannot pass the file")};
     return false;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/descriptor_passing.h"
+
 namespace scan {
 namespace {
 
@@ -56,27 +58,11 @@ class Connection {
   // Reads what has arrived. False when the client is gone or misbehaves.
   bool receive() {
     char buffer[4096];
-    alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))];
-    iovec data{buffer, sizeof buffer};
-    msghdr message{};
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    ssize_t n;
-    do {
-      n = recvmsg(fd_, &message, MSG_CMSG_CLOEXEC);
-    } while (n < 0 && errno == EINTR);
+    const iovec data{buffer, sizeof buffer};
+    std::vector<int> passed;
+    const ssize_t n = dos::receiveWithDescriptors(fd_, &data, 1, passed);
+    descriptors_.insert(descriptors_.end(), passed.begin(), passed.end());
     if (n <= 0) return false;
-    for (cmsghdr* h = CMSG_FIRSTHDR(&message); h != nullptr; h = CMSG_NXTHDR(&message, h)) {
-      if (h->cmsg_level != SOL_SOCKET || h->cmsg_type != SCM_RIGHTS) continue;
-      const std::size_t count = (h->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-      for (std::size_t i = 0; i < count; ++i) {
-        int passed;
-        std::memcpy(&passed, CMSG_DATA(h) + i * sizeof(int), sizeof passed);
-        descriptors_.push_back(passed);
-      }
-    }
     bytes_.append(buffer, static_cast<std::size_t>(n));
     return bytes_.size() < kMostUnreadBytes && descriptors_.size() < kMostWaitingDescriptors;
   }

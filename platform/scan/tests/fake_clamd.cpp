@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/dos/descriptor_passing.h"
+
 namespace scan_test {
 namespace {
 
@@ -21,19 +23,12 @@ void send(int fd, const std::string& bytes) {
 // without one, -2 when the connection ended.
 int receiveDescriptor(int connection) {
   char byte;
-  iovec data{&byte, 1};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr message{};
-  message.msg_iov = &data;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  if (recvmsg(connection, &message, MSG_CMSG_CLOEXEC) != 1) return -2;
-  const cmsghdr* header = CMSG_FIRSTHDR(&message);
-  if (header == nullptr || header->cmsg_type != SCM_RIGHTS) return -1;
-  int passed;
-  std::memcpy(&passed, CMSG_DATA(header), sizeof passed);
-  return passed;
+  const iovec data{&byte, 1};
+  std::vector<int> passed;
+  const bool got = dos::receiveWithDescriptors(connection, &data, 1, passed) == 1;
+  for (std::size_t i = got ? 1 : 0; i < passed.size(); ++i) close(passed[i]);
+  if (!got) return -2;
+  return passed.empty() ? -1 : passed.front();
 }
 
 // The right answer on the file open on `fd`, read from its start.
