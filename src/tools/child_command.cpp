@@ -52,8 +52,10 @@ std::string interpreterPath() {
     if (command.exists) return command.path;
   } catch (const dos::DosError&) {
   }
-  return toolDirectory() + "/zebcmd";
+  return bundledInterpreterPath();
 }
+
+std::string bundledInterpreterPath() { return toolDirectory() + "/zebcmd"; }
 
 void runChildCommand(const std::string& line) { runChildCommand(line, {}); }
 

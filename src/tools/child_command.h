@@ -37,4 +37,8 @@ std::string interpreterPath();
 // child: ../libexec/zebscan beside the running executable.
 std::string toolDirectory();
 
+// The interpreter bundled in the tool directory: interpreterPath() when
+// nothing else is named.
+std::string bundledInterpreterPath();
+
 }  // namespace zebscan

@@ -19,7 +19,7 @@ InterpreterRunner::~InterpreterRunner() = default;
 // Only the bundled interpreter knows how to be resident; another COMSPEC is
 // exec'd for every command.
 dos::ResidentProgram* InterpreterRunner::residentFor(const std::string& program) {
-  if (program != toolDirectory() + "/zebcmd") return nullptr;
+  if (program != bundledInterpreterPath()) return nullptr;
   if (!residentTried_) {
     residentTried_ = true;
     const char* wanted = std::getenv("ZEBSCAN_RESIDENT_INTERPRETER");
