@@ -195,6 +195,7 @@ int runSequence() {
     }
     endRun(run);
     leaveWorkAreaEmpty(run);
+    if (!run.unfinished.empty()) status = kUnfinishedStatus;
   } catch (const FatalStop& stop) {
     showFatalReport(stop);
     closeFile(run.archiveList);

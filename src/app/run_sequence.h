@@ -8,9 +8,14 @@ namespace zebscan {
 
 class EventRecord;
 
-// Runs the whole run and returns the exit status: 0 at the normal end,
-// 255 after the fatal error report, 128 plus the signal number when a stop
-// signal ended it.
+// The exit status of a run that ended normally but left an upload
+// unexamined or a bad one in the target (Run::unfinished).
+inline constexpr int kUnfinishedStatus = 2;
+
+// Runs the whole run and returns the exit status: 0 at the normal end when
+// every listed upload was examined and every bad one moved,
+// kUnfinishedStatus when not, 255 after the fatal error report, 128 plus
+// the signal number when a stop signal ended it.
 int runSequence();
 
 // One iteration of the per-archive loop, its outcome recorded in `events`.

@@ -136,6 +136,7 @@ void quarantineArchive(Run& run, std::string_view separator, std::string_view re
   if (!moved) {
     diagnostics().say(s.archiveName + " (" + std::string(reason) +
                       ") could not be moved to quarantine and stays in " + s.targetDir);
+    run.noteUnfinished(s.archiveName + " could not be moved to quarantine");
   } else {
     run.evidence.movedTo = dos::hostLocation(arrived);
     diagnostics().say(s.archiveName + " was moved to quarantine as " + arrived + ": " +

@@ -15,6 +15,8 @@
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/dos/file.h"
 #include "src/run/archive_evidence.h"
@@ -56,6 +58,13 @@ class Run {
   // the configuration file ruzuvi.cfg"); empty once the loop runs.
   std::string activity;
   bool ownsHome = false;  // the run log is ours: no other run uses this home
+  // Why the run, though it ended normally, did not do all it should: an
+  // upload left unexamined, or a bad one left in the target. Any reason
+  // makes the exit status 2, so that an operator's script can tell.
+  std::vector<std::string> unfinished;
+
+  // Notes one such reason (said on standard error by the caller).
+  void noteUnfinished(std::string reason) { unfinished.push_back(std::move(reason)); }
 
   // Runs one step under the trap in force.
   void step(const std::function<void()>& body,

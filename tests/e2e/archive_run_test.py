@@ -107,7 +107,7 @@ class ArchiveRunTest(DriveTest):
         os.rmdir(self.path("QUAR"))
         self.write("UP/BROKEN.ZIP", damaged_zip())
         result = self.run_zebscan()
-        self.assertEqual(result.status, 0)
+        self.assertEqual(result.status, 2)  # a bad archive stays in the target
         self.assertEqual(self.read("UP/BROKEN.ZIP"), damaged_zip())
         log = self.log_lines()
         self.assertEqual(log[3:6], [

@@ -77,7 +77,7 @@ class HostileKindTest(DriveTest):
         os.mkfifo(self.path("UP/FIFO.ZIP"))
         self.write("UP/EVIL.ZIP", eicar_zip())
         result = self.run_zebscan()  # the timeout of run_zebscan catches a hang
-        self.assertEqual(result.status, 0)
+        self.assertEqual(result.status, 2)  # an upload was left unexamined
         self.assertEqual(os.listdir(self.path("QUAR")), ["EVIL.ZIP"])
         self.assertTrue(os.path.exists(self.path("UP/FIFO.ZIP")))
         log = self.log_lines()
@@ -95,7 +95,7 @@ class HostileKindTest(DriveTest):
         self.addCleanup(os.remove, outside)
         os.symlink(outside, self.path("UP/LINK.ZIP"))
         result = self.run_zebscan()
-        self.assertEqual(result.status, 0)
+        self.assertEqual(result.status, 2)  # an upload was left unexamined
         self.assertNotIn(hashlib.sha256(original).hexdigest(), digests(self.path("QUAR")))
         self.assertTrue(os.path.islink(self.path("UP/LINK.ZIP")))
         self.assertIn("LINK.ZIP", result.stderr)
