@@ -1,7 +1,6 @@
 #include "platform/dos/event_file.h"
 
 #include <fcntl.h>
-#include <nettle/sha2.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/path_resolver.h"
+#include "platform/dos/upload_pin.h"
 
 namespace dos {
 
@@ -39,29 +39,13 @@ std::optional<std::string> fileSha256(std::string_view dosPath) {
   }
   const int fd = ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  sha256_ctx context;
-  sha256_init(&context);
-  unsigned char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    sha256_update(&context, static_cast<size_t>(got), buffer);
+  std::optional<std::string> digest;
+  try {
+    digest = sha256OfDescriptor(fd);
+  } catch (const DosError&) {
   }
   ::close(fd);
-  unsigned char digest[SHA256_DIGEST_SIZE];
-  sha256_digest(&context, sizeof digest, digest);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned char byte : digest) {
-    text.push_back(kHex[byte >> 4]);
-    text.push_back(kHex[byte & 15]);
-  }
-  return text;
+  return digest;
 }
 
 }  // namespace dos

@@ -2,6 +2,9 @@
 // /sub, every subdirectory too) with ClamAV and writes the report that
 // the system reads its verdict from (scan_report.h).
 //
+// With ZEBSCAN_SCAN_UPLOAD naming the archive the files came from, that
+// archive is scanned whole as well when the files show nothing.
+//
 // The engine is the run's (run_engine.h): the scan service named by
 // ZEBSCAN_SCAN_SERVICE, else the clamd servers of ZEBSCAN_CLAMD. Started
 // outside a run, scan starts an engine of its own for this one scan.
@@ -36,6 +39,7 @@
 namespace {
 
 constexpr int kClean = 0, kPossiblyInfected = 1, kNoReport = 2;
+constexpr char kUploadVariable[] = "ZEBSCAN_SCAN_UPLOAD";
 
 int noReport(const std::string& why) {
   std::printf("scan: %s\r\nNo report written.\r\n", why.c_str());
@@ -75,6 +79,30 @@ std::string dosFailure(const dos::DosError& e) {
   return dos::errorMessage(e.code()) + " (error " + std::to_string(e.code()) + ")";
 }
 
+// The upload an archive was extracted from, when the run names it
+// (ZEBSCAN_SCAN_UPLOAD, a DOS path), is scanned whole once its files have
+// shown nothing: the engine's own archive reader is a second opinion, and
+// the archive's comments and extra fields are in no extracted file. Only a
+// signature it finds counts. What the whole file could not be examined
+// for (its own limits, an encrypted entry) was settled on the files.
+void scanUploadItself(scan::SessionEngine& engine, scan::ScanResult& result) {
+  const char* upload = environment(kUploadVariable);
+  if (upload == nullptr || !result.findings.empty()) return;
+  std::vector<scan::FoundFile> whole;
+  try {
+    whole = scan::findFiles(upload, false);
+  } catch (const std::exception&) {
+    return;  // gone: no verdict stands on it (the run checks its pin)
+  }
+  for (scan::Finding& finding : scan::scanFiles(engine, whole).findings) {
+    if (finding.verdict.outcome != scan::FileVerdict::Outcome::kFound ||
+        finding.verdict.detail.starts_with("Heuristics.Encrypted.")) {
+      continue;
+    }
+    result.findings.push_back(std::move(finding));
+  }
+}
+
 // Removes an earlier report first, so that a scan that cannot be done
 // never leaves an old verdict behind to be read as this one's.
 void removeEarlierReport(const std::string& reportPath) {
@@ -110,6 +138,7 @@ int run(const scan::ScanCommand& command) {
   scan::ScanResult result;
   try {
     result = scan::scanFiles(*engine, files);
+    scanUploadItself(*engine, result);
   } catch (const scan::EngineLost& e) {
     return engineFailure(std::string("the virus scan engine was lost: ") + e.what());
   }

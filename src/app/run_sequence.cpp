@@ -9,6 +9,7 @@
 #include "platform/dos/tree.h"
 #include "platform/scan/run_engine.h"
 #include "src/app/setup_check.h"
+#include "src/integrity/examined_upload.h"
 #include "src/integrity/integrity_check.h"
 #include "src/integrity/quarantine.h"
 #include "src/inventory/archive_list.h"
@@ -143,6 +144,60 @@ int stopRun(Run& run, int signal) {
   return 128 + signal;
 }
 
+// Steps R7 to R9: the test, then the quarantine move of a damaged archive
+// or the content scan of an intact one.
+void examineArchive(Run& run) {
+  run.step([&] { moveTo(layout::kMessageLine); });
+  const IntegrityVerdict verdict = testArchive(run);
+  if (verdict == IntegrityVerdict::kDamaged) {
+    handleDamagedArchive(run);
+  } else {
+    extractArchive(run);
+    parseContentsListing(run);
+    scanWorkDirectory(run);
+    cleanWorkArea(run);
+    // Whatever the cleanup could not remove (its list files need disk
+    // space) goes now, so the next archive starts in an empty place.
+    run.step([&] { dos::emptyTree(kWorkDirectory, true); });
+  }
+}
+
+// Whether the verdict just reached still applies: the archive was moved,
+// or the target still holds the file and bytes that were examined (or
+// none at all any more).
+bool verdictStands(Run& run) {
+  const ArchiveEvidence& e = run.evidence;
+  if (!e.movedTo.empty()) return true;
+  return !e.changed && compareWithPin(run) != UploadNow::kChanged;
+}
+
+// An examination whose upload changed under it is void: the archive is
+// examined once more, and left for the next run when it changes again.
+void examineUntilSettled(Run& run, EventRecord& events) {
+  constexpr int kExaminations = 2;
+  for (int examination = 1; examination <= kExaminations; ++examination) {
+    std::string why;
+    const UploadReadiness readiness = pinArchive(run, why);
+    events.noteArchive(run);
+    if (readiness == UploadReadiness::kStillWritten) {
+      leaveForNextRun(run, "is still being written and was left for the next run", why);
+      return;
+    }
+    examineArchive(run);
+    if (verdictStands(run)) return;
+    run.step([&] { clearRows(layout::kMessageRow, layout::kArchiveRows); });
+    run.evidence = {};
+    if (examination == kExaminations) {
+      leaveForNextRun(run, "changed while it was examined and was left for the next run",
+                      "its file or its bytes changed again while it was examined");
+      run.noteUnfinished(run.state.archiveName + " changed while it was examined");
+      return;
+    }
+    tellAboutUpload(run, "changed while it was examined and is examined again",
+                    "its file or its bytes are not those the verdict was reached on");
+  }
+}
+
 }  // namespace
 
 void processArchive(Run& run, EventRecord& events) {
@@ -159,20 +214,7 @@ void processArchive(Run& run, EventRecord& events) {
     clearRows(layout::kMessageRow, layout::kHeadingRows);
   });
   run.step([&] { run.writeLogLine({s.archiveName, " was found and listed"}); });
-  events.noteArchive(run);
-  run.step([&] { moveTo(layout::kMessageLine); });
-  const IntegrityVerdict verdict = testArchive(run);
-  if (verdict == IntegrityVerdict::kDamaged) {
-    handleDamagedArchive(run);
-  } else {
-    extractArchive(run);
-    parseContentsListing(run);
-    scanWorkDirectory(run);
-    cleanWorkArea(run);
-    // Whatever the cleanup could not remove (its list files need disk
-    // space) goes now, so the next archive starts in an empty place.
-    run.step([&] { dos::emptyTree(kWorkDirectory, true); });
-  }
+  examineUntilSettled(run, events);
   run.step([&] { runChildCommand("del crcchk.lst > nul"); });
   run.step([&] { clearRows(layout::kMessageRow, layout::kArchiveRows); });
   events.writeArchive(run);

@@ -6,6 +6,7 @@
 #include "platform/dos/access.h"
 #include "platform/dos/directory.h"
 #include "platform/dos/path_resolver.h"
+#include "src/integrity/examined_upload.h"
 #include "src/run/diagnostics.h"
 #include "src/run/screen.h"
 #include "src/tools/child_command.h"
@@ -102,6 +103,18 @@ void deleteQuarantinedSource(const std::string& archive, const std::string& sour
                     " while its predecessor was moved; it was kept and is processed next run");
 }
 
+// Whether the file opened as `original` is the one that was examined, and
+// the target still holds it with the bytes that were examined. A verdict
+// on other bytes is void: the caller examines the archive again.
+bool stillTheExaminedFile(Run& run, dos::File& original) {
+  const std::optional<dos::UploadPin>& pin = run.evidence.pin;
+  if (!pin) return true;
+  const bool same = original.identity().starts_with(pin->identity + ":") &&
+                    compareWithPin(run) == UploadNow::kPinned;
+  if (!same) run.evidence.changed = true;
+  return same;
+}
+
 }  // namespace
 
 void quarantineArchive(Run& run, std::string_view separator, std::string_view reason) {
@@ -119,15 +132,27 @@ void quarantineArchive(Run& run, std::string_view separator, std::string_view re
   run.step([&] {
     original = dos::File::open(source, dos::OpenMode::kInput);
     identity = original->identity();
+    if (!stillTheExaminedFile(run, *original)) return;
     keepEarlierQuarantined(*original, copy);
     runChildCommand("copy " + archive + std::string(separator) + quoted(s.quarantineDir));
   });
   run.step([&] {
+    if (run.evidence.changed) return;
     arrived = arrivedCopy(openedFile(original), copy);
+    // The copy holds the examined bytes; the delete waits until the name
+    // is seen to hold them too, so that bytes written since are kept.
+    if (!stillTheExaminedFile(run, openedFile(original))) return;
     deleteQuarantinedSource(archive, source, identity);
     moved = true;
   });
   run.step([&] { closeFile(original); });
+  if (run.evidence.changed) {
+    diagnostics().say(
+        s.archiveName + " (" + std::string(reason) +
+        ") changed while it was examined and was not moved" +
+        (arrived.empty() ? "" : "; a copy of the examined file is in quarantine as " + arrived));
+    return;
+  }
   run.step([&] { s.movedCount += 1; });
   run.step([&] {
     moveTo(layout::kMovedValue);
@@ -136,7 +161,7 @@ void quarantineArchive(Run& run, std::string_view separator, std::string_view re
   if (!moved) {
     diagnostics().say(s.archiveName + " (" + std::string(reason) +
                       ") could not be moved to quarantine and stays in " + s.targetDir);
-    run.noteUnfinished(s.archiveName + " could not be moved to quarantine");
+    if (fileAt(source)) run.noteUnfinished(s.archiveName + " could not be moved to quarantine");
   } else {
     run.evidence.movedTo = dos::hostLocation(arrived);
     diagnostics().say(s.archiveName + " was moved to quarantine as " + arrived + ": " +

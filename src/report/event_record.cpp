@@ -44,6 +44,12 @@ void EventRecord::noteArchive(const Run& run) {
   hostPath_.clear();
   sha256_.clear();
   size_ = -1;
+  if (const std::optional<dos::UploadPin>& pin = run.evidence.pin) {
+    hostPath_ = pin->hostPath;
+    size_ = static_cast<long long>(pin->size);
+    sha256_ = pin->sha256;
+    return;
+  }
   try {
     hostPath_ = dos::hostLocation(source);
     auto file = dos::File::open(source, dos::OpenMode::kInput);

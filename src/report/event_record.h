@@ -16,8 +16,8 @@ class EventRecord {
   static EventRecord fromEnvironment();
   bool active() const { return !path_.empty(); }
 
-  // Notes the archive at hand (its size and SHA-256, read before it can be
-  // moved) at the start of its processing.
+  // Notes the archive at hand (its host path, size and SHA-256: those of
+  // its pin when it has one) before it is examined.
   void noteArchive(const Run& run);
   // One line for the archive at hand, once its processing has ended.
   void writeArchive(const Run& run);

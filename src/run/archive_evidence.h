@@ -7,11 +7,21 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "platform/dos/upload_pin.h"
 
 namespace zebscan {
 
 struct ArchiveEvidence {
+  // The file and bytes this examination applies to, pinned before the
+  // test; none when the upload could not be read (then nothing of it can
+  // pass as clean either).
+  std::optional<dos::UploadPin> pin;
+  // The upload was another file or held other bytes when the verdict was
+  // to be acted on: the verdict is void.
+  bool changed = false;
   std::string testProblems;         // the integrity test's marker lines
   bool testCompleted = false;       // its output ended with the closing line
   bool workDirectoryEmpty = false;  // just before the extraction
@@ -21,7 +31,7 @@ struct ArchiveEvidence {
   std::uint64_t listedBytes = 0;  // their total length
 
   // The outcome, for the events file.
-  std::string verdict;   // "clean", "damaged" or "possibly infected"
+  std::string verdict;   // "clean", "damaged", "possibly infected" or "left untouched"
   std::string reason;    // why it was moved
   std::string movedTo;   // the quarantined copy's host path, once moved
   std::string engine;    // the scan report's engine line

@@ -64,7 +64,12 @@ void scanWorkDirectory(Run& run) {
   bool infected = false;
   std::string shortfall;  // why the archive was not examined in full
   std::string findings;
-  run.step([&] { runChildCommand(std::string(kScanCommand)); });
+  // The upload is scanned whole too (the scanner's second opinion, and its
+  // comments and extra fields); the command line stays as it is.
+  run.step([&] {
+    runChildCommand(std::string(kScanCommand),
+                    {"ZEBSCAN_SCAN_UPLOAD=" + s.targetDir + "\\" + s.archiveName});
+  });
   run.step([&] { clearRows(layout::kFindingRow, layout::kMessageRows - 1); });
   run.step([&] { dos::changeDirectory("\\RUZUVI"); });
   verdictLine = readScanVerdict(run, "zebvscn.1");

@@ -79,6 +79,8 @@ class DriveTest(unittest.TestCase):
         environment["ZEBSCAN_DRIVE_C"] = self.drive
         # The bundled test signatures, whatever clamd or database the machine has.
         environment.setdefault("ZEBSCAN_CLAMD_CONF", "/dev/null")
+        # The archives of a test are made a moment before its run.
+        environment.setdefault("ZEBSCAN_SETTLE_SECONDS", "0")
         environment.update(env or {})
 
         def limit_file_size():

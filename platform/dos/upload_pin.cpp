@@ -1,0 +1,156 @@
+#include "platform/dos/upload_pin.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <nettle/sha2.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+
+#include "platform/dos/dos_error.h"
+#include "platform/dos/path_resolver.h"
+
+namespace dos {
+namespace {
+
+std::int64_t nanoseconds(const struct timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
+}
+
+// Closes a descriptor at the end of a scope.
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The access mode of descriptor `fd` of process `pid` (O_RDONLY, O_WRONLY
+// or O_RDWR), from the "flags:" line of its fdinfo; -1 when unknown.
+int accessMode(std::string_view pid, std::string_view fd) {
+  std::ifstream info("/proc/" + std::string(pid) + "/fdinfo/" + std::string(fd));
+  for (std::string line; std::getline(info, line);) {
+    if (!line.starts_with("flags:")) continue;
+    const std::size_t start = line.find_first_not_of(" \t", 6);
+    if (start == std::string::npos) return -1;
+    unsigned flags = 0;
+    const auto [end, error] =
+        std::from_chars(line.data() + start, line.data() + line.size(), flags, 8);
+    (void)end;
+    return error == std::errc() ? static_cast<int>(flags & O_ACCMODE) : -1;
+  }
+  return -1;
+}
+
+bool isNumber(const char* name) {
+  if (*name == '\0') return false;
+  for (const char* c = name; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string sha256OfDescriptor(int fd) {
+  sha256_ctx context;
+  sha256_init(&context);
+  unsigned char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throwHostError(errno, HostOp::kRead);
+    if (got == 0) break;
+    sha256_update(&context, static_cast<size_t>(got), buffer);
+  }
+  unsigned char digest[SHA256_DIGEST_SIZE];
+  sha256_digest(&context, sizeof digest, digest);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned char byte : digest) {
+    text.push_back(kHex[byte >> 4]);
+    text.push_back(kHex[byte & 15]);
+  }
+  return text;
+}
+
+UploadPin pinUpload(std::string_view dosPath) {
+  const HostPath host = resolvePath(dosPath);
+  if (!host.exists || host.nullDevice) throw DosError(kFileNotFound);
+  Descriptor file{::open(host.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+  if (file.fd < 0) throwHostError(errno, HostOp::kOpen, host.path);
+  struct stat before;
+  if (::fstat(file.fd, &before) != 0) throwHostError(errno, HostOp::kRead, host.path);
+  if (!S_ISREG(before.st_mode)) {
+    throw DosError(kPathFileAccessError, host.path + " is not a regular file");
+  }
+  UploadPin pin;
+  pin.sha256 = sha256OfDescriptor(file.fd);
+  struct stat after;
+  if (::fstat(file.fd, &after) != 0) throwHostError(errno, HostOp::kRead, host.path);
+  if (after.st_size != before.st_size ||
+      nanoseconds(after.st_mtim) != nanoseconds(before.st_mtim) ||
+      nanoseconds(after.st_ctim) != nanoseconds(before.st_ctim)) {
+    throw DosError(kPermissionDenied, host.path + " changed while it was read");
+  }
+  pin.identity = std::to_string(after.st_dev) + ":" + std::to_string(after.st_ino);
+  pin.size = static_cast<std::uint64_t>(after.st_size);
+  pin.modifiedNs = nanoseconds(after.st_mtim);
+  pin.changedNs = nanoseconds(after.st_ctim);
+  pin.hostPath = host.path;
+  return pin;
+}
+
+bool heldOpenForWriting(const UploadPin& pin) {
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return false;
+  const std::string self = std::to_string(::getpid());
+  bool held = false;
+  while (!held) {
+    const dirent* process = ::readdir(proc);
+    if (process == nullptr) break;
+    if (!isNumber(process->d_name) || self == process->d_name) continue;
+    const std::string fdDir = std::string("/proc/") + process->d_name + "/fd";
+    DIR* fds = ::opendir(fdDir.c_str());
+    if (fds == nullptr) continue;  // gone, or not ours to look at
+    while (!held) {
+      const dirent* fd = ::readdir(fds);
+      if (fd == nullptr) break;
+      if (!isNumber(fd->d_name)) continue;
+      struct stat st;
+      if (::fstatat(::dirfd(fds), fd->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+      if (std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) != pin.identity) continue;
+      const int mode = accessMode(process->d_name, fd->d_name);
+      held = mode == O_WRONLY || mode == O_RDWR;
+    }
+    ::closedir(fds);
+  }
+  ::closedir(proc);
+  return held;
+}
+
+int settleSeconds() {
+  constexpr int kDefault = 60;
+  const char* value = std::getenv("ZEBSCAN_SETTLE_SECONDS");
+  if (value == nullptr || *value == '\0') return kDefault;
+  int seconds = 0;
+  const std::string_view text(value);
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  return error == std::errc() && end == text.data() + text.size() && seconds >= 0 ? seconds
+                                                                                  : kDefault;
+}
+
+bool modifiedWithin(const UploadPin& pin, int seconds) {
+  struct timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const std::int64_t age = nanoseconds(now) - pin.modifiedNs;
+  const std::int64_t window = static_cast<std::int64_t>(seconds) * 1'000'000'000LL;
+  return age < window && age > -window;
+}
+
+}  // namespace dos

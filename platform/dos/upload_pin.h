@@ -1,0 +1,57 @@
+// The pin of an upload: which file, and which bytes, one examination of
+// an archive applies to.
+//
+// Every step of an examination (the test, the listing, the extraction,
+// the scan) opens the upload again by its name, and the uploader may still
+// write to the directory. So the file is pinned once before the first
+// step, and the verdict is acted on only while the name still holds that
+// pinned file with those bytes: a file renamed over the name, written to,
+// cut short or replaced makes another pin.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+struct UploadPin {
+  std::string identity;  // "dev:ino" of the host file
+  std::uint64_t size = 0;
+  std::int64_t modifiedNs = 0;  // modification time, ns since the epoch
+  std::int64_t changedNs = 0;   // inode change time: no one can set it back
+  std::string sha256;           // of the bytes read, lower-case hexadecimal
+  std::string hostPath;         // where it was found
+
+  // The same file holding the same bytes.
+  bool operator==(const UploadPin&) const = default;
+};
+
+// Opens the regular file `dosPath` once (never through a symbolic link,
+// never blocking on a pipe), reads it whole for its SHA-256 and records
+// the rest from the open descriptor, before and after the read. Raises 70
+// (as for a file locked by another process) when the file changed during
+// the read, 53 when it is missing or "NUL", 75 when it is not a regular
+// file or a link, 76 for a missing directory on the way, and the read's
+// code when it cannot be read.
+UploadPin pinUpload(std::string_view dosPath);
+
+// The SHA-256 of what the descriptor `fd` reads from its current offset
+// to the end, lower-case hexadecimal. Raises the read's code on failure.
+std::string sha256OfDescriptor(int fd);
+
+// Whether another process holds the file of `pin` open for writing, as
+// far as this process may look (its own user's processes, or all of them
+// as root): /proc names every open descriptor and its access mode.
+bool heldOpenForWriting(const UploadPin& pin);
+
+// How long an upload must have gone unmodified before it is examined:
+// ZEBSCAN_SETTLE_SECONDS, 60 when unset or not a whole number >= 0.
+int settleSeconds();
+
+// Whether `pin`'s modification time lies within `seconds` of the clock's
+// time now, on either side (a clock set back is no reason to judge a file
+// that may still be written).
+bool modifiedWithin(const UploadPin& pin, int seconds);
+
+}  // namespace dos

@@ -1,0 +1,136 @@
+#include "platform/dos/upload_pin.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "platform/dos/dos_error.h"
+#include "platform/dos/scoped_env.h"
+#include "test_support/host_files.h"
+#include "test_support/test_drive.h"
+
+namespace dos {
+namespace {
+
+using test_support::freshDirectory;
+using test_support::writeHostFile;
+
+int pinError(const std::string& dosPath) {
+  try {
+    pinUpload(dosPath);
+  } catch (const DosError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+// Runs `holder` in a child process that keeps `path` open with `flags`
+// until the test has asked its question.
+bool askedWhileHeld(const std::string& path, int flags, const std::function<bool()>& question) {
+  int ready[2];
+  int done[2];
+  if (::pipe(ready) != 0 || ::pipe(done) != 0) return false;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int fd = ::open(path.c_str(), flags);
+    char byte = fd >= 0 ? 'y' : 'n';
+    (void)!::write(ready[1], &byte, 1);
+    (void)!::read(done[0], &byte, 1);
+    ::_exit(0);
+  }
+  char byte = 0;
+  (void)!::read(ready[0], &byte, 1);
+  const bool answer = question();
+  (void)!::write(done[1], "x", 1);
+  ::waitpid(child, nullptr, 0);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+  return byte == 'y' && answer;
+}
+
+class UploadPinTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = freshDirectory("pins"); }
+  std::string host(const char* name) const { return dir_ + "/" + name; }
+  std::string dir_;
+};
+
+TEST_F(UploadPinTest, EveryChangeToTheFileMakesAnotherPin) {
+  struct Case {
+    const char* change;
+    std::function<void(const std::string&)> apply;
+  } cases[] = {
+      {"a write of the same length", [](const std::string& p) { writeHostFile(p, "PK-other"); }},
+      {"an append", [](const std::string& p) { writeHostFile(p, "PK-bytes!"); }},
+      {"a file renamed over it",
+       [](const std::string& p) {
+         writeHostFile(p + ".new", "PK-bytes");
+         std::filesystem::rename(p + ".new", p);
+       }},
+      {"a write with its modification time set back",
+       [](const std::string& p) {
+         struct stat st;
+         ::stat(p.c_str(), &st);
+         writeHostFile(p, "PK-other");
+         const struct timespec times[2] = {st.st_atim, st.st_mtim};
+         ::utimensat(AT_FDCWD, p.c_str(), times, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    writeHostFile(host("GAME.ZIP"), "PK-bytes");
+    const UploadPin before = pinUpload("GAME.ZIP");
+    EXPECT_EQ(pinUpload("game.zip"), before) << "nothing changed";
+    c.apply(host("GAME.ZIP"));
+    EXPECT_NE(pinUpload("GAME.ZIP"), before) << c.change;
+  }
+}
+
+TEST_F(UploadPinTest, OnlyARegularFileIsPinnedAndNothingIsFollowedOrWaitedFor) {
+  writeHostFile(host("REAL.ZIP"), "PK");
+  std::filesystem::create_symlink(host("REAL.ZIP"), host("LINK.ZIP"));
+  ::mkfifo(host("FIFO.ZIP").c_str(), 0600);
+  std::filesystem::create_directory(host("DIR.ZIP"));
+  EXPECT_EQ(pinError("REAL.ZIP"), 0);
+  EXPECT_EQ(pinError("LINK.ZIP"), kPathFileAccessError);
+  EXPECT_EQ(pinError("FIFO.ZIP"), kPathFileAccessError);
+  EXPECT_EQ(pinError("DIR.ZIP"), kPathFileAccessError);
+  EXPECT_EQ(pinError("GONE.ZIP"), kFileNotFound);
+  EXPECT_EQ(pinError("NUL.ZIP"), kFileNotFound);
+}
+
+TEST_F(UploadPinTest, AWriterIsSeenAndAReaderIsNot) {
+  writeHostFile(host("UP.ZIP"), "PK");
+  const UploadPin pin = pinUpload("UP.ZIP");
+  const auto held = [&] { return heldOpenForWriting(pin); };
+  const auto notHeld = [&] { return !heldOpenForWriting(pin); };
+  EXPECT_TRUE(askedWhileHeld(host("UP.ZIP"), O_WRONLY | O_APPEND, held));
+  EXPECT_TRUE(askedWhileHeld(host("UP.ZIP"), O_RDWR, held));
+  EXPECT_TRUE(askedWhileHeld(host("UP.ZIP"), O_RDONLY, notHeld));
+  EXPECT_FALSE(heldOpenForWriting(pin)) << "no one holds it";
+}
+
+TEST_F(UploadPinTest, TheSettlingTimeIsSettableAndAFreshFileIsWithinIt) {
+  {
+    testing::ScopedEnv unset("ZEBSCAN_SETTLE_SECONDS", std::nullopt);
+    EXPECT_EQ(settleSeconds(), 60);
+  }
+  for (const auto& [text, seconds] :
+       {std::pair{"0", 0}, std::pair{"15", 15}, std::pair{"-3", 60}, std::pair{"x", 60}}) {
+    testing::ScopedEnv value("ZEBSCAN_SETTLE_SECONDS", text);
+    EXPECT_EQ(settleSeconds(), seconds) << text;
+  }
+  writeHostFile(host("NEW.ZIP"), "PK");
+  UploadPin pin = pinUpload("NEW.ZIP");
+  EXPECT_TRUE(modifiedWithin(pin, 60));
+  EXPECT_FALSE(modifiedWithin(pin, 0));
+  pin.modifiedNs -= 120'000'000'000LL;
+  EXPECT_FALSE(modifiedWithin(pin, 60));
+}
+
+}  // namespace
+}  // namespace dos
