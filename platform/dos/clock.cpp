@@ -48,4 +48,6 @@ std::string dateText() {
   return formatDate(localNow(hundredths));
 }
 
+std::time_t secondsNow() { return std::time(nullptr); }
+
 }  // namespace dos

@@ -12,6 +12,9 @@ std::string timeOfDay();
 // "MM-DD-YYYY".
 std::string dateText();
 
+// The clock's time in seconds since the epoch.
+std::time_t secondsNow();
+
 // The same forms for a given local time and hundredths (for tests).
 std::string formatTimeOfDay(const std::tm& local, int hundredths);
 std::string formatDate(const std::tm& local);

@@ -256,6 +256,26 @@ std::optional<std::string> findFirstNormalFile(std::string_view dosPattern) {
   return std::nullopt;
 }
 
+std::size_t countNormalFiles(std::string_view dosPattern, std::time_t modifiedBefore) {
+  std::size_t cut = dosPattern.find_last_of("\\/:");
+  std::string_view dir = cut == std::string_view::npos ? "." : dosPattern.substr(0, cut + 1);
+  std::string_view pattern =
+      cut == std::string_view::npos ? dosPattern : dosPattern.substr(cut + 1);
+  std::size_t count = 0;
+  try {
+    HostPath host = resolvePath(dir);
+    if (!host.exists || !S_ISDIR(host.mode)) return 0;
+    for (const DirEntry& entry : listHostDirectory(host.path, ListDetail::kFull)) {
+      if (entry.normalFile() && entry.modified < modifiedBefore &&
+          matchesPattern(entry.dosName, pattern)) {
+        ++count;
+      }
+    }
+  } catch (const DosError&) {
+  }
+  return count;
+}
+
 bool sameFile(std::string_view dosPathA, std::string_view dosPathB) {
   try {
     HostPath a = resolvePath(dosPathA), b = resolvePath(dosPathB);

@@ -93,6 +93,12 @@ bool matchesPattern(std::string_view name, std::string_view pattern,
 // nothing. Raises no error.
 std::optional<std::string> findFirstNormalFile(std::string_view dosPattern);
 
+// How many regular files match the pattern's last component in the
+// directory the pattern names, counting only those last modified before
+// `modifiedBefore` (seconds since the epoch). 0 when the directory cannot
+// be listed. Raises no error.
+std::size_t countNormalFiles(std::string_view dosPattern, std::time_t modifiedBefore);
+
 // Whether two DOS paths name the same existing host file (one inode).
 bool sameFile(std::string_view dosPathA, std::string_view dosPathB);
 

@@ -18,14 +18,15 @@ std::optional<std::string> eventFilePath() {
   return std::string(value);
 }
 
-bool appendEventLine(const std::string& hostPath, std::string_view line) {
+bool appendEventLine(const std::string& hostPath, std::string_view line, Durability durability) {
   const int fd = ::open(hostPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   std::string text(line);
   text.push_back('\n');
   const ssize_t put = ::write(fd, text.data(), text.size());
+  const bool synced = durability == Durability::kCached || ::fdatasync(fd) == 0;
   ::close(fd);
-  return put == static_cast<ssize_t>(text.size());
+  return put == static_cast<ssize_t>(text.size()) && synced;
 }
 
 std::optional<std::string> fileSha256(std::string_view dosPath) {

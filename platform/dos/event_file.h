@@ -11,10 +11,16 @@ namespace dos {
 // The host path ZEBSCAN_EVENTS names, or nothing when it is unset or empty.
 std::optional<std::string> eventFilePath();
 
+enum class Durability {
+  kCached,
+  kOnDisk,  // written out to the disk before the call returns (fdatasync)
+};
+
 // Appends `line` and a line feed to the host file `hostPath` in one write,
 // creating the file (mode 0644) when missing, so that lines of runs that
 // share the file never interleave. Returns false when it could not.
-bool appendEventLine(const std::string& hostPath, std::string_view line);
+bool appendEventLine(const std::string& hostPath, std::string_view line,
+                     Durability durability = Durability::kCached);
 
 // The SHA-256 of the regular file `dosPath` in lower-case hexadecimal, or
 // nothing when it cannot be read.

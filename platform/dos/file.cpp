@@ -204,6 +204,14 @@ std::string File::readAt(std::uint64_t offset, std::size_t count) {
   return out;
 }
 
+bool File::sync() {
+  if (fd_ < 0) return true;
+  while (::fdatasync(fd_) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
 void File::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

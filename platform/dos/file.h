@@ -58,6 +58,11 @@ class File {
   // a host read that fails (75 for an I/O error).
   std::string readAt(std::uint64_t offset, std::size_t count);
 
+  // Writes what the file holds out to the disk (fdatasync), so that it
+  // outlives a power cut. False when the host could not; the null device
+  // and a closed file have nothing to write.
+  bool sync();
+
   // Closes the file; closing a closed file is no error.
   void close();
   bool isOpen() const { return fd_ >= 0 || null_; }

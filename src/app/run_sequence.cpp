@@ -86,10 +86,12 @@ void startUp(Run& run, std::unique_ptr<scan::RunEngine>& engine) {
   });
   run.step([&] { run.writeLogLine({}); });
   run.step([&] { s.startTime = dos::timeOfDay(); });
+  const std::time_t listedAt = dos::secondsNow();
   buildArchiveList(run);
   run.step([&] { printLine({"Done !......"}); });
   s.usageBefore = takeUsageSnapshot(run);
   countArchiveList(run);
+  checkArchiveListComplete(run, listedAt);
   run.step([&] { showStatusPanel(s.totalArchives); });
   run.step([&] {
     s.lastErrorText.clear();
@@ -217,6 +219,9 @@ void processArchive(Run& run, EventRecord& events) {
   examineUntilSettled(run, events);
   run.step([&] { runChildCommand("del crcchk.lst > nul"); });
   run.step([&] { clearRows(layout::kMessageRow, layout::kArchiveRows); });
+  // The lines that say why an archive is in quarantine outlive a power cut,
+  // as its copy there does.
+  if (!run.evidence.movedTo.empty()) syncIfOpen(run.runLog);
   events.writeArchive(run);
 }
 

@@ -1,5 +1,7 @@
 #include "src/inventory/archive_list.h"
 
+#include "platform/dos/directory.h"
+#include "src/run/diagnostics.h"
 #include "src/run/field_read.h"
 #include "src/tools/child_command.h"
 
@@ -10,6 +12,19 @@ void buildArchiveList(Run& run) {
   run.step([&] { runChildCommand("dir/b " + quoted(s.targetDir) + "\\*.zip > ruzuvi.ls0"); });
   run.step([&] { runChildCommand("sort < ruzuvi.ls0 > ruzuvi.lst"); });
   run.step([&] { runChildCommand("del ruzuvi.ls0 > nul"); });
+}
+
+void checkArchiveListComplete(Run& run, std::time_t listedAt) {
+  const RunState& s = run.state;
+  const std::size_t uploads = dos::countNormalFiles(s.targetDir + "\\*.zip", listedAt);
+  if (static_cast<std::size_t>(s.totalArchives) >= uploads) return;
+  const std::string shortfall = "the archive list names " + std::to_string(s.totalArchives) +
+                                " of the " + std::to_string(uploads) + " archives in " +
+                                s.targetDir;
+  diagnostics().say(shortfall +
+                    " (a full disk in the home directory?); the others were not "
+                    "examined and wait for the next run");
+  run.noteUnfinished(shortfall);
 }
 
 void countArchiveList(Run& run) {

@@ -2,6 +2,8 @@
 // a line in ascending order, made by the interpreter's dir and sort.
 #pragma once
 
+#include <ctime>
+
 #include "src/run/run.h"
 
 namespace zebscan {
@@ -12,5 +14,12 @@ void buildArchiveList(Run& run);
 
 // Sets `totalArchives` to the number of field reads "ruzuvi.lst" gives.
 void countArchiveList(Run& run);
+
+// Checks that the list names at least as many archives as the target held
+// before `listedAt` (so not those that arrived during the listing): a list
+// cut short by a full disk would otherwise leave uploads unexamined with
+// nothing said. A short list is said on standard error and makes the run
+// unfinished.
+void checkArchiveListComplete(Run& run, std::time_t listedAt);
 
 }  // namespace zebscan

@@ -78,7 +78,8 @@ void EventRecord::writeArchive(const Run& run) {
       {"engine", jsonText(e.engine)},
       {"signatures", jsonText(e.findings)},
   };
-  append(line.dump());
+  // A moved archive's line outlives a power cut, as its quarantined copy does.
+  append(line.dump(), e.movedTo.empty() ? dos::Durability::kCached : dos::Durability::kOnDisk);
 }
 
 void EventRecord::writeRun(const Run& run, int exitStatus) {
@@ -94,11 +95,11 @@ void EventRecord::writeRun(const Run& run, int exitStatus) {
       {"moved", s.movedCount},
       {"exit_status", exitStatus},
   };
-  append(line.dump());
+  append(line.dump(), dos::Durability::kOnDisk);
 }
 
-void EventRecord::append(const std::string& line) {
-  if (dos::appendEventLine(path_, line) || failed_) return;
+void EventRecord::append(const std::string& line, dos::Durability durability) {
+  if (dos::appendEventLine(path_, line, durability) || failed_) return;
   failed_ = true;
   diagnostics().say("the events file " + path_ + " (ZEBSCAN_EVENTS) cannot be written");
 }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/dos/event_file.h"
 #include "src/run/run.h"
 
 namespace zebscan {
@@ -25,7 +26,7 @@ class EventRecord {
   void writeRun(const Run& run, int exitStatus);
 
  private:
-  void append(const std::string& line);
+  void append(const std::string& line, dos::Durability durability);
 
   std::string path_;
   std::string startedAt_;

@@ -34,6 +34,7 @@ void writeRunSummary(Run& run) {
   run.step([&] { run.writeLogLine({s.usageAfter, " (After)"}); });
   run.step([&] { run.writeLogLine({movedLine(s)}); });
   run.step([&] { run.writeLogLine({std::string(76, '_')}); });
+  syncIfOpen(run.runLog);
   run.step([&] { closeFile(run.runLog); });
 }
 
@@ -52,6 +53,7 @@ void writeSummaryReport(Run& run) {
   run.step([&] { writeLine(s.usageAfter + " (After)"); });
   run.step([&] { writeLine(movedLine(s)); });
   run.step([&] { writeLine(kSquareRule); });
+  syncIfOpen(report);
   run.step([&] { closeFile(report); });
 }
 

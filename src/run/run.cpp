@@ -98,4 +98,8 @@ void closeFile(std::unique_ptr<dos::File>& file) {
   if (file) file->close();
 }
 
+void syncIfOpen(const std::unique_ptr<dos::File>& file) {
+  if (file && file->isOpen()) file->sync();
+}
+
 }  // namespace zebscan

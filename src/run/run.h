@@ -96,4 +96,9 @@ dos::File& openedFile(const std::unique_ptr<dos::File>& file);
 // Closes `file` if it is open; closing a closed file is no error.
 void closeFile(std::unique_ptr<dos::File>& file);
 
+// Writes `file` out to the disk if it is open (dos::File::sync), so that
+// what it says outlives a power cut. Raises nothing: a file that is not
+// open has had its failure reported already.
+void syncIfOpen(const std::unique_ptr<dos::File>& file);
+
 }  // namespace zebscan
