@@ -30,7 +30,7 @@ PY
 
 for case in copies shortened distinct; do
   start=$(date +%s%N)
-  (cd "$bench/$case" && ZEBSCAN_DRIVE_C="$bench/$case" "$build/bin/zebscan" >/dev/null 2>&1) || true
+  (cd "$bench/$case" && ZEBSCAN_DRIVE_C="$bench/$case" ZEBSCAN_SETTLE_SECONDS=0 "$build/bin/zebscan" >/dev/null 2>&1) || true
   end=$(date +%s%N)
   ms=$(((end - start) / 1000000))
   printf '%-10s %d.%02d s\n' "$case" $((ms / 1000)) $((ms % 1000 / 10))

@@ -96,7 +96,7 @@ cp -r "$bench/pristine" "$tools/UP" && mkdir "$tools/QUAR" "$tools/WORK"
 SH
 chmod +x "$bench/prepare.sh"
 
-zebscan_run="cd $drive && env -u ZEBSCAN_CLAMD ZEBSCAN_DRIVE_C=$drive ZEBSCAN_SIGNATURES=$signatures $build/bin/zebscan > /dev/null"
+zebscan_run="cd $drive && env -u ZEBSCAN_CLAMD ZEBSCAN_DRIVE_C=$drive ZEBSCAN_SETTLE_SECONDS=0 ZEBSCAN_SIGNATURES=$signatures $build/bin/zebscan > /dev/null"
 tools_run="$bench/standard.sh $tools/UP $tools/QUAR $tools/WORK $tools/run.log $signatures"
 
 # Both sides must do the same job: the same archives end in quarantine.

@@ -58,7 +58,7 @@ scan="$build/libexec/zebscan/scan"
 hold="$build/bin/scan-hold"
 scans="cd $work/one/RUZUVI && for i in \$(seq $count); do ZEBSCAN_DRIVE_C=$work/one $scan '\\ruzuvi\\tempdir\\*.*' /nomem /sub /report '\\ruzuvi\\zebvscn.1' >/dev/null; done"
 # zebscan leaves the log and the summary behind; each run starts afresh.
-run="cd $drive && rm -f RUZUVI/RUN.LOG RUZUVI/ruzuvi.rpt && ZEBSCAN_DRIVE_C=$drive $build/bin/zebscan >/dev/null"
+run="cd $drive && rm -f RUZUVI/RUN.LOG RUZUVI/ruzuvi.rpt && ZEBSCAN_DRIVE_C=$drive ZEBSCAN_SETTLE_SECONDS=0 $build/bin/zebscan >/dev/null"
 engine_memory='pid=$(ps -o pid=,comm= --ppid $PPID | awk '"'"'$2=="scan-service"{print $1}'"'"'); grep VmHWM /proc/$pid/status'
 
 for db in bundled large; do
