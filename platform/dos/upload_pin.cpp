@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <optional>
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/path_resolver.h"
@@ -106,7 +107,32 @@ UploadPin pinUpload(std::string_view dosPath) {
   return pin;
 }
 
-bool heldOpenForWriting(const UploadPin& pin) {
+namespace {
+
+// The kernel's own answer: a read lease is refused (EAGAIN) while anyone
+// holds the file open for writing. It is taken and given back at once; no
+// owner is set on the descriptor, so a writer opening meanwhile sends no
+// signal. Nothing when the lease cannot be asked for (a file of another
+// user without CAP_LEASE, a file system without leases).
+std::optional<bool> leaseSaysHeld(const UploadPin& pin) {
+  const Descriptor file{
+      ::open(pin.hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+  struct stat st;
+  if (file.fd < 0 || ::fstat(file.fd, &st) != 0 ||
+      std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) != pin.identity) {
+    return std::nullopt;
+  }
+  if (::fcntl(file.fd, F_SETLEASE, F_RDLCK) == 0) {
+    ::fcntl(file.fd, F_SETLEASE, F_UNLCK);
+    return false;
+  }
+  if (errno == EAGAIN) return true;
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool writersInProc(const UploadPin& pin) {
   DIR* proc = ::opendir("/proc");
   if (proc == nullptr) return false;
   const std::string self = std::to_string(::getpid());
@@ -132,6 +158,11 @@ bool heldOpenForWriting(const UploadPin& pin) {
   }
   ::closedir(proc);
   return held;
+}
+
+bool heldOpenForWriting(const UploadPin& pin) {
+  if (const std::optional<bool> held = leaseSaysHeld(pin)) return *held;
+  return writersInProc(pin);
 }
 
 int settleSeconds() {

@@ -40,10 +40,16 @@ UploadPin pinUpload(std::string_view dosPath);
 // to the end, lower-case hexadecimal. Raises the read's code on failure.
 std::string sha256OfDescriptor(int fd);
 
-// Whether another process holds the file of `pin` open for writing, as
-// far as this process may look (its own user's processes, or all of them
-// as root): /proc names every open descriptor and its access mode.
+// Whether another process holds the file of `pin` open for writing. The
+// kernel answers through a read lease, which it refuses while a writer
+// has the file open (for the file's owner, or with CAP_LEASE as root);
+// otherwise writersInProc answers.
 bool heldOpenForWriting(const UploadPin& pin);
+
+// The same from /proc, which names every open descriptor and its access
+// mode, as far as this process may look (its own user's processes, or all
+// of them as root): a stat per descriptor of the machine.
+bool writersInProc(const UploadPin& pin);
 
 // How long an upload must have gone unmodified before it is examined:
 // ZEBSCAN_SETTLE_SECONDS, 60 when unset or not a whole number >= 0.

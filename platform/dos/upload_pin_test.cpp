@@ -106,12 +106,15 @@ TEST_F(UploadPinTest, OnlyARegularFileIsPinnedAndNothingIsFollowedOrWaitedFor) {
 TEST_F(UploadPinTest, AWriterIsSeenAndAReaderIsNot) {
   writeHostFile(host("UP.ZIP"), "PK");
   const UploadPin pin = pinUpload("UP.ZIP");
-  const auto held = [&] { return heldOpenForWriting(pin); };
-  const auto notHeld = [&] { return !heldOpenForWriting(pin); };
-  EXPECT_TRUE(askedWhileHeld(host("UP.ZIP"), O_WRONLY | O_APPEND, held));
-  EXPECT_TRUE(askedWhileHeld(host("UP.ZIP"), O_RDWR, held));
-  EXPECT_TRUE(askedWhileHeld(host("UP.ZIP"), O_RDONLY, notHeld));
-  EXPECT_FALSE(heldOpenForWriting(pin)) << "no one holds it";
+  for (const auto& [how, check] :
+       {std::pair{"lease", &heldOpenForWriting}, std::pair{"/proc", &writersInProc}}) {
+    const auto held = [&] { return check(pin); };
+    const auto notHeld = [&] { return !check(pin); };
+    EXPECT_TRUE(askedWhileHeld(host("UP.ZIP"), O_WRONLY | O_APPEND, held)) << how;
+    EXPECT_TRUE(askedWhileHeld(host("UP.ZIP"), O_RDWR, held)) << how;
+    EXPECT_TRUE(askedWhileHeld(host("UP.ZIP"), O_RDONLY, notHeld)) << how;
+    EXPECT_FALSE(check(pin)) << how << ": no one holds it";
+  }
 }
 
 TEST_F(UploadPinTest, TheSettlingTimeIsSettableAndAFreshFileIsWithinIt) {
