@@ -163,6 +163,18 @@ std::optional<std::string> dosNameInDirectory(const std::string& dir, const std:
   return it->second;
 }
 
+std::vector<std::string> entriesShowing(const std::string& dir, const std::string& part) {
+  Index* index = indexOf(dir);
+  if (index == nullptr || !hasAliasShape(part)) return {};
+  readAliases(*index);
+  const std::string key = asciiUpper(part);
+  auto it = index->byAlias.find(key);
+  if (it != index->byAlias.end()) return it->second.names;
+  readPossibleNames(*index);
+  it = index->byPossibleName.find(key);
+  return it == index->byPossibleName.end() ? std::vector<std::string>{} : it->second.names;
+}
+
 void forgetDirectoryIndex() { kept().reset(); }
 
 }  // namespace dos

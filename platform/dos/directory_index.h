@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dos {
 
@@ -24,6 +25,11 @@ std::optional<std::string> findInDirectory(const std::string& dir, const std::st
 // (dosNamesInDirectory); nullopt when it is missing or the directory
 // cannot be read.
 std::optional<std::string> dosNameInDirectory(const std::string& dir, const std::string& name);
+
+// The host names of the entries of `dir` that the name of alias form
+// `part` may stand for: those showing it, else those that may show it.
+// More than one is the case findInDirectory refuses.
+std::vector<std::string> entriesShowing(const std::string& dir, const std::string& part);
 
 // Drops the kept names.
 void forgetDirectoryIndex();

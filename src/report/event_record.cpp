@@ -44,8 +44,10 @@ void EventRecord::noteArchive(const Run& run) {
   hostPath_.clear();
   sha256_.clear();
   size_ = -1;
+  hostPaths_ = dos::hostPathsOf(source);
   try {
-    hostPath_ = dos::hostLocation(source);
+    // A name that stands for several files names each of them instead.
+    if (hostPaths_.size() < 2) hostPath_ = dos::hostLocation(source);
     auto file = dos::File::open(source, dos::OpenMode::kInput);
     size_ = static_cast<long long>(file->length());
   } catch (const RunError&) {
@@ -72,6 +74,11 @@ void EventRecord::writeArchive(const Run& run) {
       {"engine", jsonText(e.engine)},
       {"signatures", jsonText(e.findings)},
   };
+  if (hostPaths_.size() > 1) {
+    nlohmann::json paths = nlohmann::json::array();
+    for (const std::string& path : hostPaths_) paths.push_back(jsonText(path));
+    line["host_paths"] = paths;
+  }
   append(line.dump());
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "src/run/run.h"
 
@@ -30,6 +31,7 @@ class EventRecord {
   std::string path_;
   std::string startedAt_;
   std::string hostPath_;
+  std::vector<std::string> hostPaths_;  // several: the DOS name stands for each
   std::string sha256_;
   long long size_ = -1;
   long archives_ = 0;
