@@ -118,6 +118,23 @@ TEST_F(PathResolverTest, ANameCopyingAnotherEntrysAliasNeverStandsInForIt) {
   EXPECT_EQ(resolvePath("data\\" + alias).path, dir_ + "/Data/" + alias);
 }
 
+TEST_F(PathResolverTest, ANameListedBeforeANeighbourWentStillReachesItsFile) {
+  // Two names made to share one alias each show a further one; once one
+  // is gone the other shows its first alias again, and the further one it
+  // was listed under still reaches it.
+  writeHostFile(dir_ + "/Data/ZEBCOL,0FBA49DA9F442CC5.zip", "a");
+  writeHostFile(dir_ + "/Data/ZEBCOL,3A4FEE14CFC99BAC.zip", "b");
+  EXPECT_EQ(resolvePath("data\\ZEBCOL~DD6B1582FD3A01A9.zip").path,
+            dir_ + "/Data/ZEBCOL,3A4FEE14CFC99BAC.zip");
+  std::filesystem::remove(dir_ + "/Data/ZEBCOL,0FBA49DA9F442CC5.zip");
+  for (const char* name : {"ZEBCOL~DD6B1582FD3A01A9.zip", "ZEBCOL~251D9DE200993DF4.zip"}) {
+    EXPECT_EQ(resolvePath(std::string("data\\") + name).path,
+              dir_ + "/Data/ZEBCOL,3A4FEE14CFC99BAC.zip")
+        << name;
+  }
+  EXPECT_FALSE(resolvePath("data\\ZEBCOL~0D1EBB06F59289F4.zip").exists);
+}
+
 TEST_F(PathResolverTest, AHostNameShownUnderAnotherNameNamesNothingAndIsNamed) {
   // Two names of alias form equal but for letter case: each is shown
   // under its own alias, and neither name written as it is reaches one,
