@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/dos/directory_index.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/drive_map.h"
 #include "platform/dos/file_identity.h"
@@ -54,6 +55,30 @@ std::string hostLocation(std::string_view dosPath) {
     host += part;
   }
   return host;
+}
+
+std::vector<std::string> hostPathsOf(std::string_view dosPath) {
+  try {
+    const HostPath host = resolvePath(dosPath);
+    if (host.exists) return {host.path};
+    return {};
+  } catch (const DosError& error) {
+    if (error.code() != kPathFileAccessError) return {};
+  }
+  try {
+    const DosPath path = DriveMap::instance().absolute(dosPath);
+    if (path.parts.empty()) return {};
+    DosPath parent = path;
+    parent.parts.pop_back();
+    const HostPath dir = resolvePath(parent);
+    std::vector<std::string> out;
+    for (const std::string& name : entriesShowing(dir.path, path.parts.back())) {
+      out.push_back((dir.path == "/" ? dir.path : dir.path + "/") + name);
+    }
+    return out;
+  } catch (const DosError&) {
+    return {};
+  }
 }
 
 }  // namespace dos

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dos {
 
@@ -23,5 +24,11 @@ bool canWriteIn(std::string_view dosPath);
 // its directories exist, otherwise composed from the drive's root and the
 // components as written. Raises 76 for an unmapped drive.
 std::string hostLocation(std::string_view dosPath);
+
+// The host paths of the entries `dosPath` stands for: the one it resolves
+// to; several where its last component is a DOS name that more than one
+// host entry may show (every service refuses it with 75), so that each can
+// be named; none when nothing is there. Raises nothing.
+std::vector<std::string> hostPathsOf(std::string_view dosPath);
 
 }  // namespace dos

@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <unordered_map>
 
 #include "platform/dos/ascii_case.h"
+#include "platform/dos/directory_index.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_name.h"
 #include "platform/dos/file_identity.h"
@@ -194,9 +196,12 @@ std::vector<DirEntry> listHostDirectory(const std::string& hostDir, ListDetail d
   if (!handle) throwHostError(errno, HostOp::kChangeDir, hostDir);
   const int dirFd = dirfd(handle.get());
   std::vector<DirEntry> entries;
+  // Every name read, for the DOS names, which depend on each other.
+  std::vector<std::string> names;
   while (dirent* entry = readdir(handle.get())) {
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
+    names.push_back(name);
     DirEntry e;
     unsigned char type = entry->d_type;
     if (detail == ListDetail::kFull || type == DT_UNKNOWN) {
@@ -216,16 +221,30 @@ std::vector<DirEntry> listHostDirectory(const std::string& hostDir, ListDetail d
                               : EntryKind::kOther;
     e.directory = e.kind == EntryKind::kDirectory;
     e.link = e.kind == EntryKind::kLink;
-    e.dosName = dosNameOf(name);
     e.name = std::move(name);
     entries.push_back(std::move(e));
   }
+  const std::vector<ShownName> shown = dosNamesInDirectory(names);
+  std::unordered_map<std::string_view, const std::string*> dosNames;
+  for (std::size_t i = 0; i < names.size(); ++i) dosNames.emplace(names[i], &shown[i].dosName);
+  for (DirEntry& e : entries) e.dosName = *dosNames.at(e.name);
   std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) {
     std::string fa = asciiUpper(a.dosName), fb = asciiUpper(b.dosName);
     if (fa != fb) return fa < fb;
     return a.dosName != b.dosName ? a.dosName < b.dosName : a.name < b.name;
   });
   return entries;
+}
+
+std::string shownDosName(const std::string& hostPath) {
+  const std::size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return dosNameOf(hostPath);
+  const std::string name = hostPath.substr(slash + 1);
+  // A name that is not of alias form, shown as it is, never needs its
+  // directory read.
+  const std::string alone = dosNameOf(name);
+  if (!hasAliasShape(alone)) return alone;
+  return dosNameInDirectory(slash == 0 ? "/" : hostPath.substr(0, slash), name).value_or(alone);
 }
 
 bool matchesPattern(std::string_view name, std::string_view pattern,

@@ -59,6 +59,7 @@ enum class EntryKind {
 struct DirEntry {
   std::string name;     // host name
   std::string dosName;  // what DOS sees: the alias when the name needs one
+                        // (or where it collides, dosNamesInDirectory)
   EntryKind kind = EntryKind::kRegular;
   bool directory = false;  // kind == kDirectory
   bool link = false;       // kind == kLink
@@ -80,6 +81,10 @@ enum class ListDetail {
 // name breaking ties).
 std::vector<DirEntry> listHostDirectory(const std::string& hostDir,
                                         ListDetail detail = ListDetail::kFull);
+
+// The DOS name the host entry `hostPath` shows in its directory: its
+// alias, or another where a neighbour shows the same name (dos_name.h).
+std::string shownDosName(const std::string& hostPath);
 
 // DOS wildcard match, ASCII letter case ignored: "*" any run, "?" any one
 // character, a trailing ".*" also matches a name without an extension.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -176,6 +177,22 @@ TEST_F(DirectoryTest, OtherKindsAreListedByNameAndNeverOpened) {
   // Never removed either, so a drive mapped onto /dev cannot lose a device.
   EXPECT_EQ(errorOf([] { deleteFile("fifo.zip"); }), kPathFileAccessError);
   EXPECT_TRUE(fs::exists(fs::symlink_status(dir_ + "/FIFO.ZIP")));
+}
+
+TEST_F(DirectoryTest, TheListingAndEachEntryShowOneDosNamePerFile) {
+  writeHostFile(dir_ + "/a,b.zip", "original");
+  writeHostFile(dir_ + "/ab~AC239A5A70ADD19E.zip", "copy of its alias");
+  std::map<std::string, std::string> shown;  // host name -> DOS name
+  for (const DirEntry& e : listHostDirectory(dir_, ListDetail::kKind)) shown[e.name] = e.dosName;
+  EXPECT_EQ(shown["a,b.zip"], "ab~AC239A5A70ADD19E.zip");
+  EXPECT_EQ(shown["ab~AC239A5A70ADD19E.zip"], "abAC23~D88C3D28F29739D7.zip");
+  for (const auto& [host, dos] : shown) EXPECT_EQ(shownDosName(dir_ + "/" + host), dos) << host;
+  // Each is deleted by its own DOS name.
+  deleteFile("abAC23~D88C3D28F29739D7.zip");
+  EXPECT_TRUE(fs::exists(dir_ + "/a,b.zip"));
+  EXPECT_FALSE(fs::exists(dir_ + "/ab~AC239A5A70ADD19E.zip"));
+  deleteFile("ab~AC239A5A70ADD19E.zip");
+  EXPECT_FALSE(fs::exists(dir_ + "/a,b.zip"));
 }
 
 TEST_F(DirectoryTest, ANameBeginningWithADotIsAnOrdinaryFile) {

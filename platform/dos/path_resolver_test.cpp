@@ -106,19 +106,50 @@ TEST_F(PathResolverTest, AliasesResolveBackToTheirHostNames) {
   EXPECT_FALSE(resolvePath("data\\ab~0000000000000000.zip").exists);
 }
 
-TEST_F(PathResolverTest, ANameCopyingAnotherEntrysAliasStandsInForNothing) {
+TEST_F(PathResolverTest, ANameCopyingAnotherEntrysAliasNeverStandsInForIt) {
+  const std::string alias = aliasOf("ev,il.zip");
   writeHostFile(dir_ + "/Data/ev,il.zip", "infected");
-  writeHostFile(dir_ + "/Data/" + aliasOf("ev,il.zip"), "clean decoy");
+  writeHostFile(dir_ + "/Data/" + alias, "clean decoy");
+  // The alias is the original's; the copy is reached under its own alias.
+  EXPECT_EQ(resolvePath("data\\" + alias).path, dir_ + "/Data/ev,il.zip");
+  EXPECT_EQ(resolvePath("data\\" + aliasOf(alias)).path, dir_ + "/Data/" + alias);
+  // Alone, a name of alias form keeps its name.
+  std::filesystem::remove(dir_ + "/Data/ev,il.zip");
+  EXPECT_EQ(resolvePath("data\\" + alias).path, dir_ + "/Data/" + alias);
+}
+
+TEST_F(PathResolverTest, ANameListedBeforeANeighbourWentStillReachesItsFile) {
+  // Two names made to share one alias each show a further one; once one
+  // is gone the other shows its first alias again, and the further one it
+  // was listed under still reaches it.
+  writeHostFile(dir_ + "/Data/ZEBCOL,0FBA49DA9F442CC5.zip", "a");
+  writeHostFile(dir_ + "/Data/ZEBCOL,3A4FEE14CFC99BAC.zip", "b");
+  EXPECT_EQ(resolvePath("data\\ZEBCOL~DD6B1582FD3A01A9.zip").path,
+            dir_ + "/Data/ZEBCOL,3A4FEE14CFC99BAC.zip");
+  std::filesystem::remove(dir_ + "/Data/ZEBCOL,0FBA49DA9F442CC5.zip");
+  for (const char* name : {"ZEBCOL~DD6B1582FD3A01A9.zip", "ZEBCOL~251D9DE200993DF4.zip"}) {
+    EXPECT_EQ(resolvePath(std::string("data\\") + name).path,
+              dir_ + "/Data/ZEBCOL,3A4FEE14CFC99BAC.zip")
+        << name;
+  }
+  EXPECT_FALSE(resolvePath("data\\ZEBCOL~0D1EBB06F59289F4.zip").exists);
+}
+
+TEST_F(PathResolverTest, AHostNameShownUnderAnotherNameNamesNothingAndIsNamed) {
+  // Two names of alias form equal but for letter case: each is shown
+  // under its own alias, and neither name written as it is reaches one,
+  // nor may a new file be made over it.
+  writeHostFile(dir_ + "/Data/ab~AC239A5A70ADD19E.zip", "one");
+  writeHostFile(dir_ + "/Data/AB~ac239a5a70add19e.ZIP", "two");
   try {
-    resolvePath("data\\" + aliasOf("ev,il.zip"));
+    resolvePath("data\\ab~AC239A5A70ADD19E.zip");
     ADD_FAILURE() << "resolved";
   } catch (const DosError& e) {
     EXPECT_EQ(e.code(), kPathFileAccessError);
+    EXPECT_NE(e.detail().find(dir_ + "/Data/"), std::string::npos) << e.detail();
   }
-  // Alone, a name of alias form keeps its name.
-  std::filesystem::remove(dir_ + "/Data/ev,il.zip");
-  EXPECT_EQ(resolvePath("data\\" + aliasOf("ev,il.zip")).path,
-            dir_ + "/Data/" + aliasOf("ev,il.zip"));
+  EXPECT_EQ(resolvePath("data\\" + aliasOf("AB~ac239a5a70add19e.ZIP")).path,
+            dir_ + "/Data/AB~ac239a5a70add19e.ZIP");
 }
 
 // The names of a directory are read once for many lookups; every change

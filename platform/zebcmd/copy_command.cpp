@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "platform/dos/ascii_case.h"
 #include "platform/dos/directory.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_name.h"
@@ -47,14 +48,25 @@ bool hasUnquoted(const Word& word, char c) {
   return false;
 }
 
+// The name a copy of the file `hostPath`, named `written`, keeps: its DOS
+// name; but a name of alias form listed before a neighbour came or went
+// (so that the file shows another now) is kept as written, so that the
+// copy is found under the name its caller knows.
+std::string copyName(const std::string& hostPath, const std::string& written) {
+  const std::string shown = dos::shownDosName(hostPath);
+  if (dos::hasAliasShape(written) && !dos::equalIgnoringCase(written, shown)) return written;
+  return shown;
+}
+
 std::vector<Source> findSources(const Word& argument) {
   const PathPattern split = splitPathPattern(argument);
   std::vector<Source> sources;
   try {
     if (!argument.hasWildcards()) {
       const dos::HostPath host = dos::resolvePath(argument.text);
-      const std::string name = host.path.substr(host.path.rfind('/') + 1);
-      if (host.exists && !S_ISDIR(host.mode)) sources.push_back({host.path, dos::dosNameOf(name)});
+      if (host.exists && !S_ISDIR(host.mode)) {
+        sources.push_back({host.path, copyName(host.path, dos::lastComponent(argument.text))});
+      }
     } else {
       const dos::HostPath directory = dos::resolvePath(directoryForResolve(split));
       if (directory.exists && S_ISDIR(directory.mode)) {

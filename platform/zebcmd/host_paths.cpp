@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "platform/dos/dos_name.h"
+#include "platform/dos/directory.h"
 #include "platform/dos/drive_map.h"
 
 namespace zebcmd {
@@ -15,7 +15,14 @@ bool isHostDirectory(const std::string& hostPath) {
 std::string fullDosPath(const std::string& hostPath, std::string_view dosText) {
   const dos::DriveMap& map = dos::DriveMap::instance();
   if (auto path = map.fromHost(hostPath)) {
-    for (std::string& part : path->parts) part = dos::dosNameOf(part);
+    // Each component as its directory shows it: from the last one up, the
+    // host path of each is its child's parent.
+    std::string host = hostPath;
+    while (host.size() > 1 && host.back() == '/') host.pop_back();
+    for (std::size_t i = path->parts.size(); i-- > 0;) {
+      path->parts[i] = dos::shownDosName(host);
+      host = hostParent(host);
+    }
     return path->text();
   }
   return map.absolute(dosText).text();

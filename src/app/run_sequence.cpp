@@ -39,8 +39,18 @@ using dos::OpenMode;
 // run log says. Only a run that holds the home's run log may do this: no
 // other run is using the work directory then. Partial copies that a killed
 // copy left in quarantine go too; those of runs still at work are locked.
+// A link or an empty file where the work directory belongs goes first;
+// anything else there stops the run before any archive is touched.
 void prepareWorkArea(Run& run) {
   run.ownsHome = true;
+  try {
+    const std::string removed = checkWorkDirectory(true);
+    if (!removed.empty()) diagnostics().say(removed);
+  } catch (const RunError& error) {
+    run.activity = "preparing the work directory \\RUZUVI\\TEMPDIR";
+    throw FatalStop{error.code(), stepAddress(std::source_location::current()), error.code(),
+                    error.detail()};
+  }
   dos::emptyTree(kWorkDirectory, false);
   dos::removeStalePartialCopies(run.state.quarantineDir);
 }

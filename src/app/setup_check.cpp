@@ -4,8 +4,10 @@
 
 #include "platform/dos/access.h"
 #include "platform/dos/ascii_case.h"
+#include "platform/dos/dos_name.h"
 #include "platform/dos/drive_map.h"
 #include "platform/dos/file.h"
+#include "platform/dos/leftover_entry.h"
 #include "platform/dos/process.h"
 #include "src/scan/path_confinement.h"
 #include "src/tools/child_command.h"
@@ -103,6 +105,50 @@ void checkConfiguration(const RunState& s) {
                  "shorter paths (a drive letter mapped with ZEBSCAN_DRIVE_X helps)");
     }
   }
+}
+
+namespace {
+
+std::string leftoverText(const dos::LeftoverEntry& entry) {
+  switch (entry.kind) {
+    case dos::Leftover::kLink:
+      return "a symbolic link";
+    case dos::Leftover::kEmptyFile:
+      return "an empty file";
+    case dos::Leftover::kFile:
+      return "a file of " + std::to_string(entry.size) + " bytes";
+    case dos::Leftover::kOther:
+      return "a FIFO, socket or device entry";
+    case dos::Leftover::kNone:
+      break;
+  }
+  return "no directory";
+}
+
+}  // namespace
+
+std::string checkWorkDirectory(bool clear) {
+  const dos::LeftoverEntry found = dos::leftoverAt(kWorkDirectory);
+  if (found.kind == dos::Leftover::kNone) return {};
+  const dos::LeftoverEntry left = clear ? dos::clearLeftoverAt(kWorkDirectory) : found;
+  if (left.kind == dos::Leftover::kLink || left.kind == dos::Leftover::kEmptyFile) {
+    if (clear) {
+      refuse(dos::kPathFileAccessError,
+             "the work directory \\RUZUVI\\TEMPDIR is " + leftoverText(left) + " (" +
+                 dos::visibleHostPath(left.hostPath) + ") that could not be removed: remove it");
+    }
+    return leftoverText(left) + " at the work directory \\RUZUVI\\TEMPDIR (" +
+           dos::visibleHostPath(left.hostPath) + ") is removed by the next run";
+  }
+  if (left.kind != dos::Leftover::kNone) {
+    refuse(dos::kPathFileAccessError,
+           "the work directory \\RUZUVI\\TEMPDIR is " + leftoverText(left) + ", not a directory (" +
+               dos::visibleHostPath(left.hostPath) +
+               "): every archive would fail to extract there and count as possibly infected; "
+               "remove it (the run makes the directory itself)");
+  }
+  return leftoverText(found) + " at the work directory \\RUZUVI\\TEMPDIR (" +
+         dos::visibleHostPath(found.hostPath) + ") was removed";
 }
 
 void checkTools() {

@@ -21,6 +21,15 @@ namespace zebscan {
 // archive name would pass 124 characters.
 void checkConfiguration(const RunState& state);
 
+// That the work directory \RUZUVI\TEMPDIR is missing or a directory.
+// With `clear` (only a run that holds the home's run log: no other run
+// uses the work directory then), a symbolic link there (the link itself)
+// or an empty file is removed. Returns a note on what was, or without
+// `clear` would be, removed; empty when nothing. Raises RunError (75)
+// naming what to remove when anything else stands there, since every
+// archive's extraction would fail in it and count as possibly infected.
+std::string checkWorkDirectory(bool clear);
+
 // That the command interpreter, the archiver and the scanner exist and
 // start. Raises RunError (53 missing, 5 not starting) with a detail.
 void checkTools();

@@ -80,6 +80,10 @@ int checkSetup() {
   bool all = report("target, quarantine and run log settings", [&] { checkConfiguration(s); });
   all = report("quarantine directory", [&] { checkQuarantine(s); }) && all;
   all = report("run log", [&] { checkRunLog(s); }) && all;
+  std::string workNote;
+  all = report("work directory \\RUZUVI\\TEMPDIR", [&] { workNote = checkWorkDirectory(false); }) &&
+        all;
+  if (!workNote.empty()) std::printf("   %s\n", workNote.c_str());
   all = report("interpreter, archiver and scanner", [] { checkTools(); }) && all;
   std::unique_ptr<scan::RunEngine> engine;
   all = report("scan engine",

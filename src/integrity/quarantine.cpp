@@ -2,9 +2,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/dos/access.h"
 #include "platform/dos/directory.h"
+#include "platform/dos/dos_name.h"
 #include "platform/dos/path_resolver.h"
 #include "src/integrity/examined_upload.h"
 #include "src/run/diagnostics.h"
@@ -159,9 +161,22 @@ void quarantineArchive(Run& run, std::string_view separator, std::string_view re
     printLine({consoleNumber(s.movedCount)});
   });
   if (!moved) {
+    // Named by its host file, or each of them where the DOS name stands
+    // for several: none is left without a name.
+    const std::vector<std::string> hosts = dos::hostPathsOf(source);
+    std::string named;
+    for (const std::string& host : hosts) {
+      named += (named.empty() ? " as " : ", ") + dos::visibleHostPath(host);
+    }
+    if (hosts.size() > 1) {
+      run.step([&] {
+        run.writeLogLine({"*** ", s.archiveName,
+                          " stands for more than one file, none moved:", named.substr(3)});
+      });
+    }
     diagnostics().say(s.archiveName + " (" + std::string(reason) +
-                      ") could not be moved to quarantine and stays in " + s.targetDir);
-    if (fileAt(source)) run.noteUnfinished(s.archiveName + " could not be moved to quarantine");
+                      ") could not be moved to quarantine and stays in " + s.targetDir + named);
+    if (!hosts.empty()) run.noteUnfinished(s.archiveName + " could not be moved to quarantine");
   } else {
     run.evidence.movedTo = dos::hostLocation(arrived);
     diagnostics().say(s.archiveName + " was moved to quarantine as " + arrived + ": " +

@@ -118,6 +118,30 @@ TEST_F(QuarantineTest, AReadOnlyArchiveIsDeletedAfterItsCopy) {
   EXPECT_EQ(readHostFile(bad_ + "/A.ZIP"), "damaged bytes");
 }
 
+TEST_F(QuarantineTest, ANameThatStandsForSeveralFilesMovesNoneAndNamesEach) {
+  // Listed while alone; then a name alike but for letter case came, so
+  // both are shown under aliases of their own and the listed name stands
+  // for either.
+  writeHostFile(target_ + "/ab~AC239A5A70ADD19E.zip", "one");
+  writeHostFile(target_ + "/AB~ac239a5a70add19e.ZIP", "two");
+  stage_->state().archiveName = "ab~AC239A5A70ADD19E.zip";
+  testing::FakeCommands interpreter;
+  quarantineArchive(stage_->run(), ",", "damaged");
+  EXPECT_EQ(readHostFile(target_ + "/ab~AC239A5A70ADD19E.zip"), "one");
+  EXPECT_EQ(readHostFile(target_ + "/AB~ac239a5a70add19e.ZIP"), "two");
+  EXPECT_EQ(std::filesystem::directory_iterator(bad_), std::filesystem::directory_iterator());
+  const std::string log = stage_->log();
+  EXPECT_NE(log.find("*** ab~AC239A5A70ADD19E.zip stands for more than one file, none moved: "),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(target_ + "/ab~AC239A5A70ADD19E.zip"), std::string::npos) << log;
+  EXPECT_NE(log.find(target_ + "/AB~ac239a5a70add19e.ZIP"), std::string::npos) << log;
+  // The twin: the same name alone is moved as usual.
+  std::filesystem::remove(target_ + "/AB~ac239a5a70add19e.ZIP");
+  quarantineArchive(stage_->run(), ",", "damaged");
+  EXPECT_EQ(readHostFile(bad_ + "/ab~AC239A5A70ADD19E.zip"), "one");
+}
+
 TEST_F(QuarantineTest, AMissingArchiveIsNotCopiedButStillCounted) {
   std::filesystem::remove(target_ + "/A.ZIP");
   testing::FakeCommands interpreter;

@@ -44,14 +44,16 @@ void EventRecord::noteArchive(const Run& run) {
   hostPath_.clear();
   sha256_.clear();
   size_ = -1;
+  hostPaths_ = dos::hostPathsOf(source);
   if (const std::optional<dos::UploadPin>& pin = run.evidence.pin) {
-    hostPath_ = pin->hostPath;
+    if (hostPaths_.size() < 2) hostPath_ = pin->hostPath;
     size_ = static_cast<long long>(pin->size);
     sha256_ = pin->sha256;
     return;
   }
   try {
-    hostPath_ = dos::hostLocation(source);
+    // A name that stands for several files names each of them instead.
+    if (hostPaths_.size() < 2) hostPath_ = dos::hostLocation(source);
     auto file = dos::File::open(source, dos::OpenMode::kInput);
     size_ = static_cast<long long>(file->length());
   } catch (const RunError&) {
@@ -78,6 +80,11 @@ void EventRecord::writeArchive(const Run& run) {
       {"engine", jsonText(e.engine)},
       {"signatures", jsonText(e.findings)},
   };
+  if (hostPaths_.size() > 1) {
+    nlohmann::json paths = nlohmann::json::array();
+    for (const std::string& path : hostPaths_) paths.push_back(jsonText(path));
+    line["host_paths"] = paths;
+  }
   // A moved archive's line outlives a power cut, as its quarantined copy does.
   append(line.dump(), e.movedTo.empty() ? dos::Durability::kCached : dos::Durability::kOnDisk);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/dos/event_file.h"
 #include "src/run/run.h"
@@ -31,6 +32,7 @@ class EventRecord {
   std::string path_;
   std::string startedAt_;
   std::string hostPath_;
+  std::vector<std::string> hostPaths_;  // several: the DOS name stands for each
   std::string sha256_;
   long long size_ = -1;
   long archives_ = 0;
