@@ -29,6 +29,14 @@ UNZIP_UNSUPPORTED = 81
 DELIBERATE = {
     "trailing.zip": "bytes after the archive are reported as a warning",
     "empty-archive.zip": "unzip warns that the archive is empty; an empty archive is sound",
+    "7z-tree-ppmd.zip": "PPMd is not expanded here, and a file not extracted is not scanned",
+    "7z-lzma-lc4lp4.zip": "liblzma does not decode LZMA with lc + lp above 4",
+    "descriptor-crc.zip": "a streaming reader takes the data descriptor's CRC-32",
+    "descriptor-local-crc.zip": "a streaming reader takes the local header's CRC-32",
+    "directory-deflate-data.zip": "bytes after a directory's empty stream are never extracted",
+    "directory-size.zip": "a directory's data is never extracted, so never scanned",
+    "directory-method.zip": "a directory in a method nothing here reads",
+    "extra-overrun-central.zip": "a reader that walks the blocks otherwise finds other fields",
 }
 
 
