@@ -152,7 +152,7 @@ ExpandResult expandLzma(const ExpandRequest& request, const CompressedSource& so
     if (!endMark && last == LZMA_DATA_ERROR) {
       return {ExpandStatus::kDone,
               "LZMA stream goes on after the declared " + declared +
-                  " (an end mark, though general-purpose bit 1 says it has none)",
+                  " (an end mark or more data, though general-purpose bit 1 says it ends there)",
               true};
     }
   }

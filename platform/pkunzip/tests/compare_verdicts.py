@@ -70,7 +70,7 @@ def extraction_differences(pkunzip, out, name, env):
         return [f"{name}: pkunzip extraction reports problems"]
     if not same_tree(seven_dir, pk_dir):
         return [f"{name}: extracted files differ from those of 7z x"]
-    print(f"{name:30} extracted as 7z x does")
+    print(f"{name:34} extracted as 7z x does")
     return []
 
 
@@ -81,7 +81,7 @@ def main():
         subprocess.run([sys.executable, os.path.join(HERE, "fixtures.py"), out], check=True)
         manifest = [line.split() for line in open(os.path.join(out, "manifest.txt"))]
         env = dict(os.environ, ZEBSCAN_DRIVE_Z=out)
-        print(f"{'fixture':30} {'unzip':>6} {'7z':>6}  {'pkunzip':8} {'seconds':>7}  markers")
+        print(f"{'fixture':34} {'unzip':>6} {'7z':>6}  {'pkunzip':8} {'seconds':>7}  markers")
         for name, verdict, codes, fault in manifest:
             archive = os.path.join(out, name)
             unzip, _ = run(["unzip", "-tqq", archive])
@@ -93,7 +93,7 @@ def main():
             markers = sorted({m.group(0)[10:13].decode() for m in MARKER.finditer(pk.stdout)})
             damaged = bool(markers)
             others = unzip.returncode not in (0, UNZIP_UNSUPPORTED) or seven.returncode != 0
-            print(f"{name:30} {unzip.returncode:6} {seven.returncode:6}  "
+            print(f"{name:34} {unzip.returncode:6} {seven.returncode:6}  "
                   f"{'damaged' if damaged else 'intact':8} {seconds:7.3f}  {' '.join(markers)}")
             if damaged != (verdict == "damaged"):
                 failures.append(f"{name}: pkunzip says {'damaged' if damaged else 'intact'}")

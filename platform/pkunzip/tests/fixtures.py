@@ -717,6 +717,11 @@ changed(no_mark, "lzma-no-end-mark-flagged.zip", both_flags(no_mark, lambda f: f
         codes=["E15"])
 changed(lzma_zip, "lzma-end-mark-unflagged.zip", both_flags(lzma_zip, lambda f: f & ~0x0002),
         codes=["E16"])
+# Without the mark the declared size ends the stream: it must end there.
+changed(no_mark, "lzma-no-end-mark-size-short.zip",
+        lambda d: [add32(d, o, -100) for o in (entry_offsets(no_mark)[0][0] + 22,
+                                                central_headers(no_mark)[0] + 24)],
+        codes=["E16"])
 
 # Directory entries: an empty deflate stream is all the data one may hold.
 def directory(name, **overrides):
