@@ -96,8 +96,9 @@ std::vector<EntryPlan> planEntries(const std::vector<EntryFacts>& entries,
       problems.push_back(std::move(problem));
     };
     if (plan.path.isDirectory) {
-      // Readers disagree on what a directory's bytes are; an empty stream
-      // (two bytes of deflate) is the only data a directory may carry.
+      // Nothing extracts a directory's bytes, so nothing scans them: an
+      // empty stream (two bytes of deflate, an LZMA end mark) is the only
+      // data a directory may carry.
       plan.expand = entry.compressedSize > 0 || entry.crc != 0;
       if (plan.path.empty()) plan.write = false;
       if (!methodSupported(entry.method)) {
