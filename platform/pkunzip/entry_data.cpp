@@ -106,6 +106,9 @@ DataResult expandEntry(const ArchiveFile& file, const ExpectedData& expected,
     case ExpandStatus::kDataError:
       result.faults.push_back({Code::kCompressedData, expanded.why});
       return result;
+    case ExpandStatus::kUnsupported:
+      result.faults.push_back({Code::kMethod, expanded.why});
+      return result;
     case ExpandStatus::kDone:
       break;
   }

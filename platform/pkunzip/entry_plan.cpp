@@ -96,12 +96,24 @@ std::vector<EntryPlan> planEntries(const std::vector<EntryFacts>& entries,
       problems.push_back(std::move(problem));
     };
     if (plan.path.isDirectory) {
-      plan.expand = false;
+      // Nothing extracts a directory's bytes, so nothing scans them: an
+      // empty stream (two bytes of deflate, an LZMA end mark) is the only
+      // data a directory may carry.
+      plan.expand = entry.compressedSize > 0 || entry.crc != 0;
       if (plan.path.empty()) plan.write = false;
-      if (entry.size > 0) {
+      if (!methodSupported(entry.method)) {
+        skip(error(Code::kMethod, at(i), entry.rawName,
+                   "directory entry in compression method " + std::to_string(entry.method) +
+                       ", which is not supported"));
+      } else if (entry.size > 0) {
+        plan.expand = false;
         problems.push_back(warning(Code::kDirectoryWithData, at(i), entry.rawName,
                                    "directory entry holds " + std::to_string(entry.size) +
                                        " bytes of data, which are not extracted"));
+      } else if (entry.encrypted && plan.expand) {
+        plan.expand = false;
+        problems.push_back(warning(Code::kEncrypted, at(i), entry.rawName,
+                                   "directory entry holds encrypted data, not tested"));
       }
     } else if (entry.encrypted) {
       skip(warning(Code::kEncrypted, at(i), entry.rawName, "encrypted, not tested or extracted"));

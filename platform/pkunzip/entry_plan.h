@@ -25,18 +25,24 @@ struct EntryFacts {
   uint64_t size = 0;
   uint64_t compressedSize = 0;
   uint16_t method = 0;
+  uint32_t crc = 0;
   bool encrypted = false;
 };
 
 struct EntryPlan {
   EntryPath path;
   bool write = true;   // the extraction writes this entry (file or directory)
-  bool expand = true;  // its data may be expanded (tested)
+  bool expand = true;  // its data may be expanded (tested); for a directory,
+                       // that the stored bytes give nothing
 };
 
 // Plans every entry, in archive order, and adds a problem for each one
 // not written faithfully: W03 encrypted, E17 method, W04 limit, W05 a file
 // where a directory is needed, W07 directory with data, W08 name too long.
+// A directory entry is held to the same: a method that cannot be read is
+// E17, encrypted bytes W03; any other bytes it stores, or a CRC-32 other
+// than that of no data, are left to the data test, which must find that
+// they expand to nothing.
 std::vector<EntryPlan> planEntries(const std::vector<EntryFacts>& entries,
                                    const ExtractionLimits& limits, std::vector<Problem>& problems);
 

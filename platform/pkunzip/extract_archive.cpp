@@ -83,7 +83,7 @@ int extractArchive(const ArchiveArgument& archive, const ExtractionLimits& limit
   std::vector<EntryFacts> facts;
   for (const CentralEntry& entry : entries) {
     facts.push_back(
-        {entry.name, entry.size, entry.compressedSize, entry.method, entry.encrypted()});
+        {entry.name, entry.size, entry.compressedSize, entry.method, entry.crc, entry.encrypted()});
   }
   problems.clear();
   const std::vector<EntryPlan> plans = planEntries(facts, limits, problems);

@@ -51,6 +51,7 @@ enum class Code : int {
   kMultiDisk = 21,         // E21 spanned (multi-disk) archive
   kWriteError = 22,        // E22 an extracted file or directory cannot be written
   kUsage = 23,             // E23 command line not understood
+  kLocalFlags = 24,        // E24 local header flags that change the reading differ
   kTooManyProblems = 26,   // E26 further problems left out of the output
 };
 

@@ -12,6 +12,74 @@ constexpr size_t kLocalSize = 30;
 
 int64_t at(size_t index) { return static_cast<int64_t>(index); }
 
+constexpr uint16_t kEncryptionBits = 0x0041;  // bit 0 traditional, bit 6 strong
+// The general-purpose bits that change how an entry's data is read or what
+// its name means, and so must be the same in both headers: bit 3 (sizes
+// in a data descriptor), bit 5 (patch data), bit 11 (UTF-8 name), bit 13
+// (masked local header). Bits 1 and 2 count only where the method gives
+// them a meaning for the decoder: implode (dictionary size, number of
+// trees) and LZMA (bit 1, the end mark); for deflate they only record the
+// level the writer chose. The rest are unused or reserved.
+uint16_t readingBits(uint16_t method) {
+  constexpr uint16_t kAlways = 0x0008 | 0x0020 | 0x0800 | 0x2000;
+  switch (method) {
+    case 6:
+      return kAlways | 0x0006;
+    case 14:
+      return kAlways | 0x0002;
+    default:
+      return kAlways;
+  }
+}
+
+std::string bitNames(uint16_t bits, uint16_t method) {
+  std::string out;
+  auto name = [&](uint16_t mask, const char* text) {
+    if ((bits & mask) == 0) return;
+    if (!out.empty()) out += ", ";
+    out += text;
+  };
+  name(0x0006, method == 6 ? "bits 1-2 (implode dictionary and trees)" : "bit 1 (LZMA end mark)");
+  name(0x0008, "bit 3 (data descriptor)");
+  name(0x0020, "bit 5 (patch data)");
+  name(0x0800, "bit 11 (UTF-8 name)");
+  name(0x2000, "bit 13 (masked local header)");
+  return out;
+}
+
+// Compares the flags, method and name the local header gives with the
+// central directory's.
+void compareLocalFields(const CentralEntry& entry, size_t index, uint16_t flags, uint16_t method,
+                        const std::string& name, const std::string& extra,
+                        std::vector<Problem>& problems) {
+  if (name != entry.headerName) {
+    problems.push_back(
+        error(Code::kLocalName, at(index), entry.name, "local header names another file"));
+  } else if (unicodePathName(extra, name) != entry.name) {
+    // Each header names the entry by its Unicode Path field when that is
+    // valid, else by its own bytes: a field in one header only, or two
+    // fields that differ, give a reader of each header another name.
+    problems.push_back(error(Code::kLocalName, at(index), entry.name,
+                             "local header names another file (Unicode Path field)"));
+  }
+  if (method != entry.method) {
+    problems.push_back(error(Code::kLocalMethod, at(index), entry.name,
+                             "local header gives method " + std::to_string(method) + ", not " +
+                                 std::to_string(entry.method)));
+  }
+  if ((flags & kEncryptionBits) != (entry.flags & kEncryptionBits)) {
+    problems.push_back(error(Code::kLocalMethod, at(index), entry.name,
+                             "local header gives another encryption flag"));
+  }
+  const uint16_t differ = (flags ^ entry.flags) & readingBits(entry.method);
+  if (differ != 0) {
+    problems.push_back(error(Code::kLocalFlags, at(index), entry.name,
+                             "local header flags " + hex(flags, 4) +
+                                 " differ from the directory's " + hex(entry.flags, 4) + " in " +
+                                 bitNames(differ, entry.method)));
+  }
+}
+
 // Reads the local header of `entry` and compares it with the central
 // directory. Fills `span` when the header is sound.
 void checkLocalHeader(const ArchiveFile& file, const Layout& layout, size_t index, EntrySpan& span,
@@ -33,21 +101,20 @@ void checkLocalHeader(const ArchiveFile& file, const Layout& layout, size_t inde
         error(Code::kLocalHeader, at(index), entry.name, "local header runs past the entry data"));
     return;
   }
-  if (variable.compare(0, nameLength, entry.headerName) != 0) {
-    problems.push_back(
-        error(Code::kLocalName, at(index), entry.name, "local header names another file"));
+  const std::string extra = variable.substr(nameLength);
+  if (const auto overrun = overrunningExtraBlock(extra)) {
+    problems.push_back(error(
+        Code::kLocalHeader, at(index), entry.name,
+        "local extra field block " + hex(*overrun, 4) + " runs past the end of the extra field"));
   }
   const uint16_t flags = le16(fixed + 6), method = le16(fixed + 8);
-  if (method != entry.method || (flags & 0x0001) != (entry.flags & 0x0001)) {
-    problems.push_back(error(Code::kLocalMethod, at(index), entry.name,
-                             "local header gives another method or encryption"));
-  }
+  compareLocalFields(entry, index, flags, method, variable.substr(0, nameLength), extra, problems);
   uint32_t crc = le32(fixed + 14);
   uint64_t compressed = le32(fixed + 18), size = le32(fixed + 22), unusedOffset = 0;
   uint32_t unusedDisk = 0;
-  const bool zip64 = applyZip64Extra(variable.substr(nameLength),
-                                     Zip64Fields{size == 0xffffffff, compressed == 0xffffffff},
-                                     size, compressed, unusedOffset, unusedDisk);
+  const bool zip64 =
+      applyZip64Extra(extra, Zip64Fields{size == 0xffffffff, compressed == 0xffffffff}, size,
+                      compressed, unusedOffset, unusedDisk);
   const bool descriptor = (flags & 0x0008) != 0;
   // With a data descriptor the local values are commonly zero; only values
   // actually given must agree.

@@ -31,10 +31,11 @@ struct StructureReport {
   bool anyOverlap = false;
 };
 
-// Checks every local header (E07 missing, E08 name, E09 method or flags,
-// E10 CRC and sizes, E11 data past the directory, E18 data descriptor),
-// overlaps between entries (E12) and unexplained bytes (W01 before the
-// first entry, W06 between entries or before the directory).
+// Checks every local header (E07 missing or an extra block past its field,
+// E08 name, E09 method or encryption, E24 other flags that change the
+// reading, E10 CRC and sizes, E11 data past the directory, E18 data
+// descriptor), overlaps between entries (E12) and unexplained bytes (W01
+// before the first entry, W06 between entries or before the directory).
 StructureReport checkStructure(const ArchiveFile& file, const Layout& layout,
                                const std::string& archiveName, std::vector<Problem>& problems);
 

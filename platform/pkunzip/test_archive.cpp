@@ -49,16 +49,18 @@ std::vector<Problem> findProblems(const ArchiveArgument& archive, const Extracti
   std::vector<EntryFacts> facts;
   for (const CentralEntry& entry : layout->entries) {
     facts.push_back(
-        {entry.name, entry.size, entry.compressedSize, entry.method, entry.encrypted()});
+        {entry.name, entry.size, entry.compressedSize, entry.method, entry.crc, entry.encrypted()});
   }
   const std::vector<EntryPlan> plans = planEntries(facts, limits, problems);
 
   std::vector<size_t> candidates;
   for (size_t i = 0; i < plans.size(); ++i) {
     const EntrySpan& span = structure.spans[i];
-    if (plans[i].expand && span.localHeaderSound && !span.overlaps) candidates.push_back(i);
+    if (!plans[i].expand || !span.localHeaderSound || span.overlaps) continue;
+    candidates.push_back(i);
+    // The closing line counts files; a directory's check is not counted.
+    if (!plans[i].path.isDirectory) ++entriesTested;
   }
-  entriesTested = candidates.size();
   testData(file, *layout, structure, candidates, threads, problems);
 
   // Entries are named as the listing shows them.

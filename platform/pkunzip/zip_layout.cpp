@@ -132,6 +132,17 @@ std::string unicodePathName(const std::string& extra, const std::string& headerN
   return headerName;
 }
 
+std::optional<uint16_t> overrunningExtraBlock(const std::string& extra) {
+  const auto* p = reinterpret_cast<const unsigned char*>(extra.data());
+  size_t pos = 0;
+  while (pos + 4 <= extra.size()) {
+    const uint16_t length = le16(p + pos + 2);
+    if (length > extra.size() - pos - 4) return le16(p + pos);
+    pos += 4 + length;
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 constexpr uint32_t kEndSignature = 0x06054b50;
@@ -208,6 +219,13 @@ bool readZip64End(const ArchiveFile& file, const std::string& archive, EndRecord
     // An archive of exactly 65535 entries may saturate without zip64.
     return true;
   }
+  // The locator names the disk of the zip64 end record and the number of
+  // disks; some writers give 0 disks for one.
+  if (le32(locator + 4) != 0 || le32(locator + 16) > 1) {
+    problems.push_back(error(Code::kMultiDisk, -1, archive,
+                             "zip64 locator names disk " + std::to_string(le32(locator + 4)) +
+                                 " of " + std::to_string(le32(locator + 16))));
+  }
   const uint64_t position = le64(locator + 8);
   unsigned char record[kZip64EndSize];
   if (position + kZip64EndSize > end.position - kLocatorSize ||
@@ -228,7 +246,11 @@ bool readZip64End(const ArchiveFile& file, const std::string& archive, EndRecord
   auto agrees = [](uint64_t narrow, uint64_t full, uint64_t saturation) {
     return narrow == saturation || narrow == full;
   };
-  if (!agrees(end.entries, wide.entries, 0xffff) ||
+  // Each classic field must be the zip64 one or the escape: a reader that
+  // ignores the zip64 record must not find another disk or entry count.
+  if (!agrees(end.disk, wide.disk, 0xffff) ||
+      !agrees(end.directoryDisk, wide.directoryDisk, 0xffff) ||
+      !agrees(end.entries, wide.entries, 0xffff) ||
       !agrees(end.entriesOnDisk, wide.entriesOnDisk, 0xffff) ||
       !agrees(end.directorySize, wide.directorySize, 0xffffffff) ||
       !agrees(end.directoryOffset, wide.directoryOffset, 0xffffffff)) {
@@ -239,7 +261,10 @@ bool readZip64End(const ArchiveFile& file, const std::string& archive, EndRecord
   return true;
 }
 
-bool readEntry(const std::vector<unsigned char>& dir, size_t& pos, CentralEntry& entry) {
+// Reads one directory entry at `pos`; `overrun` is the header id of an
+// extra block that runs past its field, if any.
+bool readEntry(const std::vector<unsigned char>& dir, size_t& pos, CentralEntry& entry,
+               std::optional<uint16_t>& overrun) {
   if (pos + kCentralSize > dir.size()) return false;
   const unsigned char* p = dir.data() + pos;
   if (le32(p) != kCentralSignature) return false;
@@ -260,6 +285,7 @@ bool readEntry(const std::vector<unsigned char>& dir, size_t& pos, CentralEntry&
   entry.headerName.assign(text, nameLength);
   const std::string extra(text + nameLength, extraLength);
   entry.name = unicodePathName(extra, entry.headerName);
+  overrun = overrunningExtraBlock(extra);
   const Zip64Fields need{entry.size == 0xffffffff, entry.compressedSize == 0xffffffff,
                          entry.localOffset == 0xffffffff, entry.diskStart == 0xffff};
   pos += kCentralSize + nameLength + extraLength + commentLength;
@@ -304,11 +330,19 @@ std::optional<Layout> readLayout(const ArchiveFile& file, const std::string& arc
   // this allocate or loop beyond what the file holds.
   for (uint64_t i = 0; i < end.entries; ++i) {
     CentralEntry entry;
-    if (!readEntry(dir, pos, entry)) {
+    std::optional<uint16_t> overrun;
+    if (!readEntry(dir, pos, entry, overrun)) {
       problems.push_back(error(Code::kCentralDirectory, -1, archive,
                                "central directory entry " + std::to_string(i + 1) + " of " +
                                    std::to_string(end.entries) + " is damaged or missing"));
       return layout;
+    }
+    // A reader that walks the blocks differently would find other fields
+    // (another name, other sizes) in the bytes past the end.
+    if (overrun) {
+      problems.push_back(
+          error(Code::kCentralDirectory, static_cast<int64_t>(i), entry.name,
+                "extra field block " + hex(*overrun, 4) + " runs past the end of the extra field"));
     }
     if (entry.diskStart != 0) {
       problems.push_back(error(Code::kMultiDisk, static_cast<int64_t>(i), entry.name,

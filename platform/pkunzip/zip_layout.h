@@ -49,7 +49,9 @@ struct CentralEntry {
   uint32_t externalAttributes = 0;
   uint64_t localOffset = 0;
 
-  bool encrypted() const { return (flags & 0x0001) != 0; }
+  // Traditional (bit 0) or strong (bit 6) encryption: either way the data
+  // cannot be read without a password.
+  bool encrypted() const { return (flags & 0x0041) != 0; }
   // The host system that made the entry (the high byte of "version made
   // by"): 3 is Unix, 0 DOS.
   uint8_t madeBy() const { return static_cast<uint8_t>(versionMadeBy >> 8); }
@@ -113,5 +115,11 @@ bool applyZip64Extra(const std::string& extra, Zip64Fields need, uint64_t& size,
 // a version 1 field whose CRC-32 is that of `headerName` and whose name is
 // valid, non-empty UTF-8; otherwise `headerName` itself.
 std::string unicodePathName(const std::string& extra, const std::string& headerName);
+
+// The header id of the first block (header id and data size) in `extra`
+// whose data runs past the end of the extra field; none when every block
+// fits. Fewer than four bytes left at the end are no block and are let
+// be: some writers pad the field, and no reader takes them for data.
+std::optional<uint16_t> overrunningExtraBlock(const std::string& extra);
 
 }  // namespace pkunzip

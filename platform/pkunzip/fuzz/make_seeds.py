@@ -4,13 +4,17 @@
 Usage: make_seeds.py OUTDIR
 
 Each one shows a different part of the format to the fuzzer: stored,
-deflated and bzip2 data, a directory entry, data descriptors, zip64
-records, a comment, a stub before the first entry, an empty archive.
+deflated, bzip2, LZMA and imploded data, a directory entry, data
+descriptors, zip64 records, extra field blocks (a timestamp and a Unicode
+Path field in both headers), a comment, a stub before the first entry, an
+empty archive.
 """
 import io
 import os
+import struct
 import sys
 import zipfile
+import zlib
 
 OUT = sys.argv[1]
 os.makedirs(OUT, exist_ok=True)
@@ -56,3 +60,36 @@ zipfile.ZIP64_LIMIT, zipfile.ZIP_FILECOUNT_LIMIT = limits
 archive("comment.zip", [("c.txt", b"c")], comment=b"an archive comment")
 archive("stub.zip", [("p.txt", b"p")], zipfile.ZIP_STORED, prefix=b"MZ stub before the entries")
 archive("empty.zip", [])
+archive("lzma.zip", [("l.txt", TEXT)], zipfile.ZIP_LZMA)
+
+
+def raw(name, entry_name, method, packed, content, extra=b""):
+    """One entry written field by field, with `extra` in both headers."""
+    fields = (0, method, 0x6000, 0x5A21, zlib.crc32(content), len(packed), len(content),
+              len(entry_name), len(extra))
+    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, *fields) + entry_name + extra + packed
+    central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, *fields, 0, 0, 0, 0,
+                          0) + entry_name + extra
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central), len(local), 0)
+    with open(os.path.join(OUT, name), "wb") as f:
+        f.write(local + central + end)
+
+
+# Implode with two trees and a 4K window: both trees all 6-bit codes, then
+# every byte a literal (a 1 bit and its 8 bits).
+bits = count = 0
+imploded = bytearray(bytes([3, 0xF5, 0xF5, 0xF5, 0xF5]) * 2)
+for b in TEXT:
+    bits |= (1 | b << 1) << count
+    count += 9
+    while count >= 8:
+        imploded.append(bits & 0xFF)
+        bits >>= 8
+        count -= 8
+if count:
+    imploded.append(bits)
+raw("implode.zip", b"i.txt", 6, bytes(imploded), TEXT)
+unicode_name = struct.pack("<BI", 1, zlib.crc32(b"u.txt")) + "ü.txt".encode()
+raw("extra.zip", b"u.txt", 0, b"u", b"u",
+    struct.pack("<HHBI", 0x5455, 5, 1, 0x6B2F2C71) +
+    struct.pack("<HH", 0x7075, len(unicode_name)) + unicode_name)

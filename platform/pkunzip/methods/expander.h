@@ -27,11 +27,14 @@ enum class ExpandStatus {
   kDone,       // the stream ended, or the declared size was produced
   kDataError,  // the compressed data is damaged or cut short
   kStopped,    // the sink refused more
+  // A valid stream in a variant of the method that nothing here decodes
+  // (LZMA with lc + lp above 4).
+  kUnsupported,
 };
 
 struct ExpandResult {
   ExpandStatus status = ExpandStatus::kDone;
-  std::string why;  // for kDataError: what was wrong, in a few words
+  std::string why;  // for kDataError and kUnsupported: what was wrong, in a few words
   // Whether compressed bytes were left in the source after the stream's
   // end (beyond the padding of its last byte).
   bool inputLeft = false;

@@ -40,9 +40,9 @@ struct StreamEnd {
 };
 
 // Runs an initialised decoder over the rest of the source; `in` holds
-// `buffered` bytes already read.
+// `buffered` bytes already read. `last` is the decoder's last answer.
 ExpandResult runDecoder(lzma_stream& stream, unsigned char* in, size_t buffered,
-                        const CompressedSource& source, const ExpandedSink& sink) {
+                        const CompressedSource& source, const ExpandedSink& sink, lzma_ret& last) {
   std::unique_ptr<lzma_stream, StreamEnd> guard(&stream);
   unsigned char* out = streamOutput();
   bool inputEnded = false;
@@ -57,7 +57,7 @@ ExpandResult runDecoder(lzma_stream& stream, unsigned char* in, size_t buffered,
     }
     stream.next_out = out;
     stream.avail_out = kStreamOutputBytes;
-    const lzma_ret rc = lzma_code(&stream, inputEnded ? LZMA_FINISH : LZMA_RUN);
+    const lzma_ret rc = last = lzma_code(&stream, inputEnded ? LZMA_FINISH : LZMA_RUN);
     const size_t made = kStreamOutputBytes - stream.avail_out;
     if (made > 0 && !sink(out, made)) return {ExpandStatus::kStopped, {}, false};
     if (rc == LZMA_STREAM_END) break;
@@ -82,6 +82,17 @@ ExpandResult expandLzma(const ExpandRequest& request, const CompressedSource& so
     return dataError("LZMA header gives " + std::to_string(propertiesSize) +
                      " property bytes, not 5");
   }
+  // 7-Zip writes valid streams with lc + lp up to 12; liblzma, in its raw
+  // and .lzma decoders alike, takes at most LZMA_LCLP_MAX (4).
+  if (const unsigned lclppb = in[4]; lclppb < 9 * 5 * 5) {
+    const unsigned lc = lclppb % 9, lp = lclppb / 9 % 5;
+    if (lc + lp > LZMA_LCLP_MAX) {
+      return {ExpandStatus::kUnsupported,
+              "LZMA with lc=" + std::to_string(lc) + " and lp=" + std::to_string(lp) +
+                  " (lc + lp above 4), which liblzma does not decode",
+              false};
+    }
+  }
   lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
   if (lzma_properties_decode(&filters[0], nullptr, in + 4, propertiesSize) != LZMA_OK) {
     return dataError("compressed data damaged: LZMA properties not valid");
@@ -96,10 +107,13 @@ ExpandResult expandLzma(const ExpandRequest& request, const CompressedSource& so
     return dataError("LZMA dictionary of " + std::to_string(options->dict_size) +
                      " bytes is larger than allowed");
   }
-  // With the end mark the stream says where it ends, and a wrong declared
-  // size is found by the size check; without it the declared size ends it.
+  // Bit 1 says whether the stream ends in an end mark, and a reader that
+  // trusts it stops there or at the declared size: the stream must do what
+  // the bit says. With the mark the stream says where it ends (a wrong
+  // declared size is found by the size check); without it the declared
+  // size ends it, and liblzma refuses a mark or more symbols after it.
   filters[0].id = LZMA_FILTER_LZMA1EXT;
-  options->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
+  options->ext_flags = 0;
   const bool endMark = (request.flags & kEndMarkFlag) != 0;
   const uint64_t size = endMark ? LZMA_VLI_UNKNOWN : request.size;
   options->ext_size_low = static_cast<uint32_t>(size);
@@ -107,7 +121,42 @@ ExpandResult expandLzma(const ExpandRequest& request, const CompressedSource& so
   lzma_stream stream = LZMA_STREAM_INIT;
   const lzma_ret rc = lzma_raw_decoder(&stream, filters);
   if (rc != LZMA_OK) return dataError(lzmaError(rc));
-  return runDecoder(stream, in + kLzmaHeaderBytes, have - kLzmaHeaderBytes, source, sink);
+
+  // Output is counted so that a stream that goes on past the declared size
+  // (no end mark where bit 1 promises one) is told apart.
+  uint64_t produced = 0;
+  bool overran = false;
+  const ExpandedSink counted = [&](const unsigned char* data, size_t length) {
+    if (endMark && length > request.size - produced) {
+      overran = true;
+      const size_t fits = static_cast<size_t>(request.size - produced);
+      produced += fits;
+      if (fits > 0) sink(data, fits);
+      return false;
+    }
+    produced += length;
+    return sink(data, length);
+  };
+  lzma_ret last = LZMA_OK;
+  ExpandResult result =
+      runDecoder(stream, in + kLzmaHeaderBytes, have - kLzmaHeaderBytes, source, counted, last);
+  const std::string declared = std::to_string(request.size) + " bytes";
+  if (overran) {
+    return dataError("LZMA stream goes on past the declared " + declared +
+                     " with no end mark, though general-purpose bit 1 says it ends with one");
+  }
+  if (result.status == ExpandStatus::kDataError && produced == request.size) {
+    if (endMark && last == LZMA_BUF_ERROR) {
+      return dataError("LZMA stream ends without the end mark general-purpose bit 1 announces");
+    }
+    if (!endMark && last == LZMA_DATA_ERROR) {
+      return {ExpandStatus::kDone,
+              "LZMA stream goes on after the declared " + declared +
+                  " (an end mark or more data, though general-purpose bit 1 says it ends there)",
+              true};
+    }
+  }
+  return result;
 }
 
 ExpandResult expandXz(const ExpandRequest&, const CompressedSource& source,
@@ -115,7 +164,8 @@ ExpandResult expandXz(const ExpandRequest&, const CompressedSource& source,
   lzma_stream stream = LZMA_STREAM_INIT;
   const lzma_ret rc = lzma_stream_decoder(&stream, kMaxWindowBytes, 0);
   if (rc != LZMA_OK) return dataError(lzmaError(rc));
-  return runDecoder(stream, streamInput(), 0, source, sink);
+  lzma_ret last = LZMA_OK;
+  return runDecoder(stream, streamInput(), 0, source, sink, last);
 }
 
 }  // namespace pkunzip

@@ -29,6 +29,14 @@ UNZIP_UNSUPPORTED = 81
 DELIBERATE = {
     "trailing.zip": "bytes after the archive are reported as a warning",
     "empty-archive.zip": "unzip warns that the archive is empty; an empty archive is sound",
+    "7z-tree-ppmd.zip": "PPMd is not expanded here, and a file not extracted is not scanned",
+    "7z-lzma-lc4lp4.zip": "liblzma does not decode LZMA with lc + lp above 4",
+    "descriptor-crc.zip": "a streaming reader takes the data descriptor's CRC-32",
+    "descriptor-local-crc.zip": "a streaming reader takes the local header's CRC-32",
+    "directory-deflate-data.zip": "bytes after a directory's empty stream are never extracted",
+    "directory-size.zip": "a directory's data is never extracted, so never scanned",
+    "directory-method.zip": "a directory in a method nothing here reads",
+    "extra-overrun-central.zip": "a reader that walks the blocks otherwise finds other fields",
 }
 
 
@@ -62,7 +70,7 @@ def extraction_differences(pkunzip, out, name, env):
         return [f"{name}: pkunzip extraction reports problems"]
     if not same_tree(seven_dir, pk_dir):
         return [f"{name}: extracted files differ from those of 7z x"]
-    print(f"{name:30} extracted as 7z x does")
+    print(f"{name:34} extracted as 7z x does")
     return []
 
 
@@ -73,7 +81,7 @@ def main():
         subprocess.run([sys.executable, os.path.join(HERE, "fixtures.py"), out], check=True)
         manifest = [line.split() for line in open(os.path.join(out, "manifest.txt"))]
         env = dict(os.environ, ZEBSCAN_DRIVE_Z=out)
-        print(f"{'fixture':30} {'unzip':>6} {'7z':>6}  {'pkunzip':8} {'seconds':>7}  markers")
+        print(f"{'fixture':34} {'unzip':>6} {'7z':>6}  {'pkunzip':8} {'seconds':>7}  markers")
         for name, verdict, codes, fault in manifest:
             archive = os.path.join(out, name)
             unzip, _ = run(["unzip", "-tqq", archive])
@@ -85,7 +93,7 @@ def main():
             markers = sorted({m.group(0)[10:13].decode() for m in MARKER.finditer(pk.stdout)})
             damaged = bool(markers)
             others = unzip.returncode not in (0, UNZIP_UNSUPPORTED) or seven.returncode != 0
-            print(f"{name:30} {unzip.returncode:6} {seven.returncode:6}  "
+            print(f"{name:34} {unzip.returncode:6} {seven.returncode:6}  "
                   f"{'damaged' if damaged else 'intact':8} {seconds:7.3f}  {' '.join(markers)}")
             if damaged != (verdict == "damaged"):
                 failures.append(f"{name}: pkunzip says {'damaged' if damaged else 'intact'}")

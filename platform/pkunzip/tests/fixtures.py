@@ -401,6 +401,361 @@ def overlap_bomb(name, entries, kernel_size):
 overlap_bomb("overlap-bomb.zip", 100, 50 * 1000 * 1000)
 record("overlap-bomb.zip", "damaged", ["E12"], "fault")
 
+
+# --- ordinary archives of Info-ZIP zip and 7-Zip ----------------------------
+# Every method and form these tools write, with directories and an empty
+# file: none of them may be called damaged.
+def tree_files():
+    files = dict(method_files())
+    files["sub/nested.txt"] = b"nested\n" * 300
+    return files
+
+
+def write_tree(work):
+    os.makedirs(os.path.join(work, "sub"), exist_ok=True)
+    for n, data in tree_files().items():
+        open(os.path.join(work, n), "wb").write(data)
+
+
+work = path("infozip.in")
+write_tree(work)
+# -1 and -9 set the deflate level bits (1 and 2) in both headers.
+for label, options in [("store", ["-Z", "store"]), ("deflate", []), ("deflate-1", ["-1"]),
+                       ("deflate-9", ["-9"]), ("bzip2", ["-Z", "bzip2"]), ("fd", ["-fd"]),
+                       ("fz", ["-fz"])]:
+    subprocess.run(["zip", "-qr", *options, os.path.abspath(path(f"infozip-{label}.zip")), "."],
+                   cwd=work, check=True)
+    record(f"infozip-{label}.zip", "intact", [], "sound")
+SAME_AS_7Z.append("infozip-deflate.zip")
+# Written to a pipe, which cannot seek back: every file gets a descriptor.
+with open(path("infozip-pipe.zip"), "wb") as out:
+    zipper = subprocess.Popen(["zip", "-qr", "-", "."], cwd=work, stdout=subprocess.PIPE)
+    shutil.copyfileobj(zipper.stdout, out)
+    if zipper.wait() != 0:
+        raise SystemExit("zip to a pipe failed")
+record("infozip-pipe.zip", "intact", [], "sound")
+shutil.rmtree(work)
+
+work = path("7z.in")
+write_tree(work)
+for method in ["Deflate", "Copy", "PPMd"]:
+    subprocess.run(["7z", "a", "-tzip", f"-mm={method}",
+                    os.path.abspath(path(f"7z-tree-{method.lower()}.zip")), "."], cwd=work,
+                   check=True, stdout=subprocess.DEVNULL)
+record("7z-tree-deflate.zip", "intact", [], "sound")
+SAME_AS_7Z.append("7z-tree-deflate.zip")
+record("7z-tree-copy.zip", "intact", [], "sound")
+# PPMd is not expanded here: its files cannot be scanned.
+record("7z-tree-ppmd.zip", "damaged", ["E17"], "sound")
+# lc + lp = 4 is the most liblzma decodes; 7-Zip writes more.
+for label, options in [("lc1lp3", "lc=1:lp=3"), ("lc4lp4", "lc=4:lp=4")]:
+    subprocess.run(["7z", "a", "-tzip", f"-mm=LZMA:{options}",
+                    os.path.abspath(path(f"7z-lzma-{label}.zip")), "."], cwd=work, check=True,
+                   stdout=subprocess.DEVNULL)
+record("7z-lzma-lc1lp3.zip", "intact", [], "sound")
+SAME_AS_7Z.append("7z-lzma-lc1lp3.zip")
+record("7z-lzma-lc4lp4.zip", "damaged", ["E17"], "sound")
+shutil.rmtree(work)
+
+
+# --- two readings of one entry ----------------------------------------------
+# Each archive below is an intact one with one field changed, so that a
+# reader that trusts the local header, or the classic end record, or the
+# flag, gets other bytes or another meaning than one that trusts the other.
+def central_headers(archive):
+    """Offset of each central directory header, in order."""
+    data = open(archive, "rb").read()
+    e = end_record(archive)
+    count, = struct.unpack("<H", data[e + 10:e + 12])
+    offset, = struct.unpack("<I", data[e + 16:e + 20])
+    if offset == 0xFFFFFFFF or count == 0xFFFF:
+        z64 = data.rfind(b"PK\x06\x06")
+        count, = struct.unpack("<Q", data[z64 + 32:z64 + 40])
+        offset, = struct.unpack("<Q", data[z64 + 48:z64 + 56])
+    out = []
+    for _ in range(count):
+        out.append(offset)
+        n, x, c = struct.unpack("<HHH", data[offset + 28:offset + 34])
+        offset += 46 + n + x + c
+    return out
+
+
+def changed(source, name, change, verdict="damaged", codes=(), fault="fault"):
+    """A copy of `source` whose bytes `change(data)` edits in place."""
+    data = bytearray(open(source, "rb").read())
+    change(data)
+    open(path(name), "wb").write(bytes(data))
+    record(name, verdict, list(codes), fault)
+
+
+def set16(data, offset, value):
+    struct.pack_into("<H", data, offset, value)
+
+
+def get16(data, offset):
+    return struct.unpack_from("<H", data, offset)[0]
+
+
+def xor8(data, offset):
+    data[offset] ^= 1
+
+
+def add32(data, offset, n):
+    struct.pack_into("<I", data, offset, struct.unpack_from("<I", data, offset)[0] + n)
+
+
+def local_flags(archive, entry, change):
+    """An edit of the general-purpose flags in the local header of `archive`'s
+    entry number `entry`: `change` maps the old flags to the new."""
+    offset = entry_offsets(archive)[entry][0] + 6
+    return lambda data: set16(data, offset, change(get16(data, offset)))
+
+
+def both_flags(archive, change):
+    """The same edit in the first entry's local and central headers."""
+    offsets = (entry_offsets(archive)[0][0] + 6, central_headers(archive)[0] + 8)
+    def edit(data):
+        for offset in offsets:
+            set16(data, offset, change(get16(data, offset)))
+    return edit
+
+
+def raw_zip(name, entries):
+    """An archive written field by field. Each entry is a dict: name, packed
+    (the bytes stored), method, size, crc, flags; `local` and `central`
+    override fields of one header (flags, method, crc, csize, size, extra,
+    name), `descriptor` follows the data."""
+    body = central = b""
+    for e in entries:
+        base = dict(flags=e.get("flags", 0), method=e["method"], crc=e["crc"],
+                    csize=len(e["packed"]), size=e["size"], extra=b"", name=e["name"].encode())
+        loc = {**base, **e.get("local", {})}
+        cen = {**base, **e.get("central", {})}
+
+        def fields(h):
+            return (h["flags"], h["method"], 0x6000, 0x5A21, h["crc"], h["csize"], h["size"],
+                    len(h["name"]), len(h["extra"]))
+        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, *fields(cen), 0, 0, 0,
+                               0, len(body)) + cen["name"] + cen["extra"]
+        body += (struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, *fields(loc)) + loc["name"] +
+                 loc["extra"] + e["packed"] + e.get("descriptor", b""))
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(entries), len(entries), len(central),
+                      len(body), 0)
+    open(path(name), "wb").write(body + central + end)
+
+
+def deflate(data):
+    co = zlib.compressobj(9, zlib.DEFLATED, -15)
+    return co.compress(data) + co.flush()
+
+
+def deflated_entry(name, data, **overrides):
+    return {"name": name, "packed": deflate(data), "method": 8, "size": len(data),
+            "crc": zlib.crc32(data), **overrides}
+
+
+def implode_literals(data):
+    """Method 6 with two trees and a 4K window, every byte a literal: the
+    length and distance trees (64 codes of 6 bits each) and then a 1 bit
+    and the byte's 8 bits for each byte."""
+    tree = bytes([3, 0xF5, 0xF5, 0xF5, 0xF5])
+    out = bytearray(tree * 2)
+    bits = count = 0
+    for b in data:
+        bits |= (1 | b << 1) << count
+        count += 9
+        while count >= 8:
+            out.append(bits & 0xFF)
+            bits >>= 8
+            count -= 8
+    if count:
+        out.append(bits & 0xFF)
+    return bytes(out)
+
+
+class LzmaOptions(ctypes.Structure):
+    _fields_ = [("dict_size", ctypes.c_uint32), ("preset_dict", ctypes.c_void_p),
+                ("preset_dict_size", ctypes.c_uint32), ("lc", ctypes.c_uint32),
+                ("lp", ctypes.c_uint32), ("pb", ctypes.c_uint32), ("mode", ctypes.c_int),
+                ("nice_len", ctypes.c_uint32), ("mf", ctypes.c_int), ("depth", ctypes.c_uint32),
+                ("ext_flags", ctypes.c_uint32), ("ext_size_low", ctypes.c_uint32),
+                ("ext_size_high", ctypes.c_uint32), ("reserved_int", ctypes.c_uint32 * 5),
+                ("reserved_enum", ctypes.c_int * 4), ("reserved_ptr", ctypes.c_void_p * 2)]
+
+
+class LzmaFilter(ctypes.Structure):
+    _fields_ = [("id", ctypes.c_uint64), ("options", ctypes.c_void_p)]
+
+
+def zip_lzma_without_end_mark(data):
+    """The ZIP LZMA header and a raw LZMA1 stream without the end mark, as
+    liblzma's LZMA1EXT encoder writes it (Python's lzma always writes one)."""
+    lib = ctypes.CDLL("liblzma.so.5")
+    options = LzmaOptions()
+    if lib.lzma_lzma_preset(ctypes.byref(options), 6) != 0:
+        raise SystemExit("lzma_lzma_preset failed")
+    options.dict_size = 1 << 16
+    options.ext_flags = 0  # no end mark
+    filters = (LzmaFilter * 2)((0x4000000000000002, ctypes.cast(ctypes.byref(options),
+                                                                   ctypes.c_void_p)),
+                               (0xFFFFFFFFFFFFFFFF, None))
+    out = ctypes.create_string_buffer(len(data) + len(data) // 2 + 1024)
+    used = ctypes.c_size_t(0)
+    if lib.lzma_raw_buffer_encode(filters, None, data, len(data), out, ctypes.byref(used),
+                                  len(out)) != 0:
+        raise SystemExit("lzma_raw_buffer_encode failed")
+    lclppb = (options.pb * 5 + options.lp) * 9 + options.lc
+    return (struct.pack("<BBHBI", 9, 20, 5, lclppb, options.dict_size) + out.raw[:used.value])
+
+
+# Flags that decide the reading. Implode: bits 1 and 2 choose the window
+# and the number of trees, so another tool expands other bytes.
+TEXT = method_files()["text.txt"][:20000]
+raw_zip("implode.zip", [{"name": "imploded.txt", "packed": implode_literals(TEXT), "method": 6,
+                         "size": len(TEXT), "crc": zlib.crc32(TEXT)}])
+record("implode.zip", "intact", [], "sound")
+SAME_AS_7Z.append("implode.zip")
+implode = path("implode.zip")
+changed(implode, "implode-local-flags.zip", local_flags(implode, 0, lambda f: f | 0x0006),
+        codes=["E24"])
+if os.path.isdir(SAMPLES):
+    sample = path("clam.impl.zip")
+    changed(sample, "clam.impl-local-flags.zip", local_flags(sample, 0, lambda f: f | 0x0002),
+            codes=["E24"])
+
+# The same bits in a deflated entry only record the writer's level.
+changed(deflated, "deflate-level-bits.zip", local_flags(deflated, 0, lambda f: f | 0x0006),
+        verdict="intact", fault="sound")
+# One bit in one local header each: encryption (0), strong encryption (6),
+# data descriptor (3), patch data (5), UTF-8 name (11), masked header (13).
+for bit, code in [(0, "E09"), (6, "E09"), (3, "E24"), (5, "E24"), (11, "E24"), (13, "E24")]:
+    changed(deflated, f"local-flag-bit{bit}.zip",
+            local_flags(deflated, 1, lambda f, bit=bit: f | 1 << bit), codes=[code])
+# A descriptor in the central directory only: the local sizes are then read
+# as given, the descriptor's place as data.
+descriptor = path("descriptor.zip")
+flags_at = central_headers(descriptor)[0] + 8
+changed(descriptor, "central-flag-bit3.zip",
+        lambda d: set16(d, flags_at, get16(d, flags_at) & ~0x0008), codes=["E24"])
+# LZMA: bit 1 is the end mark.
+lzma_zip = path("lzma.zip")
+changed(lzma_zip, "lzma-local-end-mark-flag.zip", local_flags(lzma_zip, 0, lambda f: f & ~0x0002),
+        codes=["E24"])
+
+# Method, CRC-32 and sizes: the local header against the directory, or its
+# data descriptor when bit 3 says the sizes are there.
+first = entry_offsets(deflated)[0]
+changed(deflated, "local-method.zip", lambda d: set16(d, first[0] + 8, 0), codes=["E09"])
+changed(deflated, "local-crc.zip", lambda d: xor8(d, first[0] + 14), codes=["E10"])
+changed(deflated, "local-uncompressed-size.zip", lambda d: add32(d, first[0] + 22, 1),
+        codes=["E10"])
+streamed = entry_offsets(descriptor)[0]
+# The descriptor's CRC-32, after its signature.
+changed(descriptor, "descriptor-crc.zip", lambda d: xor8(d, streamed[1] + streamed[2] + 4),
+        codes=["E18"])
+changed(descriptor, "descriptor-local-crc.zip",
+        lambda d: struct.pack_into("<I", d, streamed[0] + 14, 0x12345678), codes=["E10"])
+# Descriptors without their signature and with 8-byte sizes are both in use.
+CONTENT = b"described later\n" * 300
+entry = deflated_entry("later.txt", CONTENT, flags=0x0008)
+unsigned = struct.pack("<III", entry["crc"], len(entry["packed"]), len(CONTENT))
+raw_zip("descriptor-unsigned.zip",
+        [{**entry, "local": {"crc": 0, "csize": 0, "size": 0}, "descriptor": unsigned}])
+record("descriptor-unsigned.zip", "intact", [], "sound")
+with open(path("descriptor-zip64.zip"), "wb") as raw:
+    with zipfile.ZipFile(Unseekable(raw), "w", zipfile.ZIP_DEFLATED) as z:
+        for n, data in mixed_files().items():
+            with z.open(n, "w", force_zip64=True) as f:
+                f.write(data)
+record("descriptor-zip64.zip", "intact", [], "sound")
+
+# Names: a Unicode Path field in both headers must name the same file; in
+# the central directory only it is common.
+def unicode_field(header_name, unicode_name):
+    field = struct.pack("<BI", 1, zlib.crc32(header_name)) + unicode_name
+    return struct.pack("<HH", 0x7075, len(field)) + field
+
+
+NAMED = b"named twice\n" * 20
+
+
+def named(name, header, local_extra, central_extra, verdict, codes):
+    raw_zip(name, [{"name": "", "packed": NAMED, "method": 0, "size": len(NAMED),
+                    "crc": zlib.crc32(NAMED), "local": {"name": header, "extra": local_extra},
+                    "central": {"name": header, "extra": central_extra}}])
+    record(name, verdict, codes, "sound" if verdict == "intact" else "fault")
+
+
+# Each header is read by its own field: the name must come out the same.
+CAFE = "café.txt".encode()
+named("unicode-path-local-other.zip", b"caf\x82.txt", unicode_field(b"caf\x82.txt", b"evil.exe"),
+      unicode_field(b"caf\x82.txt", CAFE), "damaged", ["E08"])
+named("unicode-path-central-only.zip", b"caf\x82.txt", b"", unicode_field(b"caf\x82.txt", CAFE),
+      "damaged", ["E08"])
+named("unicode-path-central-only-same.zip", b"plain.txt", b"",
+      unicode_field(b"plain.txt", b"plain.txt"), "intact", [])
+
+# The end records: a classic field must be the zip64 one or its escape.
+zip64 = path("zip64.zip")
+for label, offset in [("disk", 4), ("directory-disk", 6), ("entries", 10)]:
+    changed(zip64, f"zip64-classic-{label}.zip",
+            lambda d, offset=offset: set16(d, end_record(zip64) + offset,
+                                           get16(d, end_record(zip64) + offset) + 1),
+            codes=["E06"])
+changed(zip64, "zip64-locator-disks.zip",
+        lambda d: struct.pack_into("<I", d, end_record(zip64) - 20 + 16, 2), codes=["E21"])
+
+# LZMA's end mark must be where bit 1 says.
+raw_zip("lzma-no-end-mark.zip", [{"name": "text.txt", "packed": zip_lzma_without_end_mark(TEXT),
+                                  "method": 14, "size": len(TEXT), "crc": zlib.crc32(TEXT)}])
+record("lzma-no-end-mark.zip", "intact", [], "sound")
+SAME_AS_7Z.append("lzma-no-end-mark.zip")
+no_mark = path("lzma-no-end-mark.zip")
+
+
+changed(no_mark, "lzma-no-end-mark-flagged.zip", both_flags(no_mark, lambda f: f | 0x0002),
+        codes=["E15"])
+changed(lzma_zip, "lzma-end-mark-unflagged.zip", both_flags(lzma_zip, lambda f: f & ~0x0002),
+        codes=["E16"])
+# Without the mark the declared size ends the stream: it must end there.
+changed(no_mark, "lzma-no-end-mark-size-short.zip",
+        lambda d: [add32(d, o, -100) for o in (entry_offsets(no_mark)[0][0] + 22,
+                                                central_headers(no_mark)[0] + 24)],
+        codes=["E16"])
+
+# Directory entries: an empty deflate stream is all the data one may hold.
+def directory(name, **overrides):
+    raw_zip(name, [{"name": "dir/", "packed": b"", "method": 0, "size": 0, "crc": 0,
+                    **overrides}, deflated_entry("dir/file.txt", b"in the directory\n" * 10)])
+
+
+directory("directory-empty-deflate.zip", packed=b"\x03\x00", method=8)
+record("directory-empty-deflate.zip", "intact", [], "sound")
+directory("directory-crc.zip", crc=0x12345678)
+record("directory-crc.zip", "damaged", ["E13"], "fault")
+directory("directory-stored-data.zip", packed=b"hidden in a directory\n")
+record("directory-stored-data.zip", "damaged", ["E14"], "fault")
+directory("directory-deflate-data.zip", packed=b"\x03\x00" + b"hidden after the stream", method=8)
+record("directory-deflate-data.zip", "damaged", ["E16"], "fault")
+directory("directory-size.zip", packed=b"12345", size=5, crc=zlib.crc32(b"12345"))
+record("directory-size.zip", "damaged", ["W07"], "fault")
+directory("directory-method.zip", method=77)
+record("directory-method.zip", "damaged", ["E17"], "fault")
+
+# Extra fields: a block may not run past its field; fields that differ
+# between the headers (timestamps in one only) are common.
+STAMP = struct.pack("<HHBI", 0x5455, 5, 1, 0x6B2F2C71)
+PADDED = STAMP + b"\x00\x00\x00"
+OVERRUN = struct.pack("<HHBI", 0x5455, 9, 1, 0x6B2F2C71)
+for name, local_extra, central_extra, verdict, codes in [
+        ("extra-differ.zip", STAMP + STAMP, b"", "intact", []),
+        ("extra-padded.zip", PADDED, PADDED, "intact", []),
+        ("extra-overrun-local.zip", OVERRUN, STAMP, "damaged", ["E07"]),
+        ("extra-overrun-central.zip", STAMP, OVERRUN, "damaged", ["E05"])]:
+    raw_zip(name, [deflated_entry("stamped.txt", b"stamped\n" * 40,
+                                  local={"extra": local_extra}, central={"extra": central_extra})])
+    record(name, verdict, codes, "sound" if verdict == "intact" else "fault")
+
 with open(path("manifest.txt"), "w") as m:
     for line in MANIFEST:
         m.write(" ".join(line) + "\n")
