@@ -95,6 +95,17 @@ exit $status
                               log)
                 self.assertEqual(log[-2], "Possible Bad or Infected Files: 1 ")
 
+    def test_bytes_written_between_the_quarantine_copy_and_the_delete_are_kept(self):
+        # The copy holds the examined bytes; the new ones are examined anew.
+        self.write("UP/GAME.ZIP", INFECTED)
+        result = self.run_zebscan(env=self.swapping_interpreter("copy ", CLEAN))
+        self.assertEqual(result.status, 0, result.stderr)
+        self.assertEqual(self.read("UP/GAME.ZIP"), CLEAN)
+        self.assertEqual(self.read("QUAR/GAME.ZIP"), INFECTED)
+        self.assertIn("changed while it was examined and was not moved; a copy of the examined "
+                      "file is in quarantine as C:\\QUAR\\GAME.ZIP", result.stderr)
+        self.assertEqual(self.log_lines()[-2], "Possible Bad or Infected Files: 0 ")
+
     def test_an_upload_still_being_written_waits_for_the_next_run(self):
         half = INFECTED[: len(INFECTED) // 2]  # damaged as it stands
         self.write("UP/GAME.ZIP", half)
