@@ -66,9 +66,8 @@ void keepFoundName(int /*fd*/, const char* virusName, void* context) {
 // clean stops the scan as a match (so that libclamav does not keep the
 // file as clean in its cache) and is the scan's verdict.
 cl_error_t inspectLayer(int /*fd*/, const char* /*type*/, const char** /*ancestors*/,
-                        size_t /*parentSize*/, const char* fileName, size_t size,
-                        const char* bytes, uint32_t level, uint32_t /*attributes*/,
-                        void* context) {
+                        size_t /*parentSize*/, const char* fileName, size_t size, const char* bytes,
+                        uint32_t level, uint32_t /*attributes*/, void* context) {
   auto& state = *static_cast<ScanState*>(context);
   if (state.ours) return CL_VIRUS;
   const std::uint64_t depth = state.base + level;
@@ -102,7 +101,8 @@ cl_error_t scanWithin(ScanState& state, int fd, cl_fmap_t* map, const char* name
 FileVerdict verdictOf(ScanState& state, cl_error_t rc) {
   if (state.ours) return *state.ours;
   if (rc == CL_CLEAN) return FileVerdict::clean();
-  if (rc == CL_VIRUS) return FileVerdict::found(state.foundName.empty() ? "unnamed" : state.foundName);
+  if (rc == CL_VIRUS)
+    return FileVerdict::found(state.foundName.empty() ? "unnamed" : state.foundName);
   return FileVerdict::notExamined(failure("libclamav", rc));
 }
 

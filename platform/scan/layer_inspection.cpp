@@ -89,14 +89,14 @@ FileVerdict LayerInspector::inspectZip(std::string_view bytes, std::uint64_t lev
                                    std::to_string(entry.method) + ") which cannot be opened"));
     }
     if (!entry.dataFound) {
-      return about(entry.name,
-                   FileVerdict::notExamined("a ZIP entry whose data cannot be found"));
+      return about(entry.name, FileVerdict::notExamined("a ZIP entry whose data cannot be found"));
     }
     const FileVerdict verdict = expandAndScan(
         method,
         [&](const ExpandedSink& sink, std::string& damage) {
           std::size_t at = 0;
-          const pkunzip::CompressedSource source = [&](unsigned char* buffer, std::size_t capacity) {
+          const pkunzip::CompressedSource source = [&](unsigned char* buffer,
+                                                       std::size_t capacity) {
             const std::size_t n = std::min(capacity, entry.data.size() - at);
             std::copy_n(entry.data.data() + at, n, buffer);
             at += n;
@@ -105,8 +105,8 @@ FileVerdict LayerInspector::inspectZip(std::string_view bytes, std::uint64_t lev
           const pkunzip::ExpandedSink out = [&](const unsigned char* data, std::size_t length) {
             return sink(reinterpret_cast<const char*>(data), length);
           };
-          const pkunzip::ExpandResult result =
-              known->expand({entry.method, entry.flags, entry.size, entry.data.size()}, source, out);
+          const pkunzip::ExpandResult result = known->expand(
+              {entry.method, entry.flags, entry.size, entry.data.size()}, source, out);
           damage = result.why;
           return result.status != pkunzip::ExpandStatus::kDataError;
         },
@@ -129,7 +129,8 @@ FileVerdict LayerInspector::inspect7z(std::string_view bytes) {
   std::vector<std::string> missing;
   for (const std::string& id : coders.ids) {
     const std::string name = sevenZipCoderName(id);
-    if (!engineDecodes7zCoder(id) && std::find(missing.begin(), missing.end(), name) == missing.end()) {
+    if (!engineDecodes7zCoder(id) &&
+        std::find(missing.begin(), missing.end(), name) == missing.end()) {
       missing.push_back(name);
     }
   }

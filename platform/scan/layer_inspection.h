@@ -41,11 +41,13 @@ class LayerInspector {
  public:
   // Scans an expansion found at nesting `level` (the file handed over
   // is level 0): the engine's verdict on it. `name` says what it is.
-  using ScanExpanded =
-      std::function<FileVerdict(const ExpandedFile& file, const std::string& name, std::uint64_t level)>;
+  using ScanExpanded = std::function<FileVerdict(const ExpandedFile& file, const std::string& name,
+                                                 std::uint64_t level)>;
 
   LayerInspector(const InspectionLimits& limits, std::string temporaryDirectory, ScanExpanded scan)
-      : limits_(limits), temporaryDirectory_(std::move(temporaryDirectory)), scan_(std::move(scan)) {}
+      : limits_(limits),
+        temporaryDirectory_(std::move(temporaryDirectory)),
+        scan_(std::move(scan)) {}
 
   // The verdict on `bytes`, a file at nesting `level` named `name` (empty
   // for the file handed over): clean when there is nothing of ours to do

@@ -133,7 +133,7 @@ ExpandOutcome expandLzop(std::string_view stream, const ExpandedSink& sink) {
       }
       const bool dataAdler = (flags & kAdler32Data) != 0, dataCrc = (flags & kCrc32Data) != 0;
       const bool packed = compressed < expanded;
-      std::uint32_t ignored;
+      std::uint32_t ignored = 0;
       bool ok = (!dataAdler || in.be32(dataSum)) && (!dataCrc || in.be32(ignored));
       if (dataCrc && !dataAdler) dataSum = ignored;
       if (packed) {
@@ -141,14 +141,15 @@ ExpandOutcome expandLzop(std::string_view stream, const ExpandedSink& sink) {
              ((flags & kCrc32Compressed) == 0 || in.be32(ignored));
       }
       std::string_view data;
-      if (!ok || !in.take(compressed, data)) return ExpandOutcome::damaged("the stream is cut short");
+      if (!ok || !in.take(compressed, data))
+        return ExpandOutcome::damaged("the stream is cut short");
       std::string_view out = data;
       if (packed) {
         block.resize(expanded);
         lzo_uint produced = expanded;
-        const int rc = lzo1x_decompress_safe(reinterpret_cast<const unsigned char*>(data.data()),
-                                             compressed, reinterpret_cast<unsigned char*>(block.data()),
-                                             &produced, nullptr);
+        const int rc = lzo1x_decompress_safe(
+            reinterpret_cast<const unsigned char*>(data.data()), compressed,
+            reinterpret_cast<unsigned char*>(block.data()), &produced, nullptr);
         if (rc != LZO_E_OK || produced != expanded) {
           return ExpandOutcome::damaged("a block is damaged");
         }

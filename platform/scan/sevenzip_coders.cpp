@@ -258,7 +258,8 @@ void readHeader(Cursor& in, std::vector<std::string>& ids) {
 
 std::uint64_t le(std::string_view bytes, std::size_t at, std::size_t width) {
   std::uint64_t value = 0;
-  for (std::size_t i = width; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  for (std::size_t i = width; i-- > 0;)
+    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
   return value;
 }
 
@@ -325,14 +326,14 @@ bool engineDecodes7zCoder(std::string_view id) {
 
 std::string sevenZipCoderName(std::string_view id) {
   static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
-      {"00", "Copy"},          {"03", "Delta"},          {"04", "x86"},
-      {"05", "PPC"},           {"06", "IA64"},           {"07", "ARM"},
-      {"08", "ARMT"},          {"09", "SPARC"},          {"0A", "ARM64"},
-      {"0B", "RISCV"},         {"21", "LZMA2"},          {"030101", "LZMA"},
-      {"03030103", "BCJ"},     {"0303011B", "BCJ2"},     {"03030205", "PPC"},
-      {"03030401", "IA64"},    {"03030501", "ARM"},      {"03030701", "ARMT"},
-      {"03030805", "SPARC"},   {"030401", "PPMd"},       {"040108", "Deflate"},
-      {"040109", "Deflate64"}, {"040202", "BZip2"},      {"04F71101", "Zstandard"},
+      {"00", "Copy"},          {"03", "Delta"},      {"04", "x86"},
+      {"05", "PPC"},           {"06", "IA64"},       {"07", "ARM"},
+      {"08", "ARMT"},          {"09", "SPARC"},      {"0A", "ARM64"},
+      {"0B", "RISCV"},         {"21", "LZMA2"},      {"030101", "LZMA"},
+      {"03030103", "BCJ"},     {"0303011B", "BCJ2"}, {"03030205", "PPC"},
+      {"03030401", "IA64"},    {"03030501", "ARM"},  {"03030701", "ARMT"},
+      {"03030805", "SPARC"},   {"030401", "PPMd"},   {"040108", "Deflate"},
+      {"040109", "Deflate64"}, {"040202", "BZip2"},  {"04F71101", "Zstandard"},
       {"04F71104", "LZ4"},     {"06F10701", "AES"},
   };
   for (const auto& [known, name] : kNames) {

@@ -62,8 +62,8 @@ ExpandOutcome expandLz4Frame(std::string_view stream, const ExpandedSink& sink) 
   std::size_t at = 0, pending = 1;  // not 0 while a frame is unfinished
   for (;;) {
     std::size_t produced = piece.size(), used = stream.size() - at;
-    const std::size_t hint = LZ4F_decompress(context.get(), piece.data(), &produced,
-                                             stream.data() + at, &used, nullptr);
+    const std::size_t hint =
+        LZ4F_decompress(context.get(), piece.data(), &produced, stream.data() + at, &used, nullptr);
     if (LZ4F_isError(hint)) return ExpandOutcome::damaged(LZ4F_getErrorName(hint));
     // A call that neither takes nor gives asks for the next frame's header.
     if (used > 0 || produced > 0) pending = hint;
@@ -115,11 +115,11 @@ ExpandOutcome expandLzip(std::string_view stream, const ExpandedSink& sink) {
   std::size_t at = 0;
   bool finishing = false;
   for (;;) {
+    std::size_t give = 0;
     if (!finishing) {
       const int room = LZ_decompress_write_size(decoder.get());
       if (room < 0) return failed();
-      const std::size_t give = std::min<std::size_t>(static_cast<std::size_t>(room),
-                                                     stream.size() - at);
+      give = std::min<std::size_t>(static_cast<std::size_t>(room), stream.size() - at);
       if (give > 0) {
         const int taken = LZ_decompress_write(
             decoder.get(), reinterpret_cast<const std::uint8_t*>(stream.data() + at),
@@ -138,6 +138,8 @@ ExpandOutcome expandLzip(std::string_view stream, const ExpandedSink& sink) {
     if (got > 0 && !sink(piece.data(), static_cast<std::size_t>(got))) {
       return ExpandOutcome::stopped();
     }
+    // A decoder that neither takes nor gives would never end.
+    if (!finishing && give == 0 && got == 0) return ExpandOutcome::damaged("lzlib is stuck");
     if (finishing && got == 0) {
       if (LZ_decompress_finished(decoder.get()) == 1) break;
       // Finished input that yields nothing more and is not a whole member.

@@ -7,7 +7,8 @@ namespace {
 
 std::uint64_t le(std::string_view bytes, std::size_t at, std::size_t width) {
   std::uint64_t value = 0;
-  for (std::size_t i = width; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  for (std::size_t i = width; i-- > 0;)
+    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
   return value;
 }
 
@@ -28,7 +29,8 @@ bool findDirectory(std::string_view archive, std::uint64_t& offset, std::uint64_
     // A zip64 locator just before the end record points at the zip64 end record.
     if (at >= 20 && archive.substr(at - 20, 4) == kZip64Locator) {
       const std::uint64_t zip64 = le(archive, at - 20 + 8, 8);
-      if (archive.size() >= 56 && zip64 <= archive.size() - 56 && archive.substr(zip64, 4) == kZip64End) {
+      if (archive.size() >= 56 && zip64 <= archive.size() - 56 &&
+          archive.substr(zip64, 4) == kZip64End) {
         count = le(archive, zip64 + 32, 8);
         offset = le(archive, zip64 + 48, 8);
       }

@@ -17,9 +17,9 @@ struct ZipEntry {
   std::string name;
   std::uint16_t method = 0;
   std::uint16_t flags = 0;
-  std::uint64_t size = 0;        // expanded, as declared
-  std::string_view data;         // the compressed bytes; empty when they lie outside the archive
-  bool dataFound = false;        // the local header was found where the directory says
+  std::uint64_t size = 0;  // expanded, as declared
+  std::string_view data;   // the compressed bytes; empty when they lie outside the archive
+  bool dataFound = false;  // the local header was found where the directory says
   bool encrypted() const { return (flags & 1) != 0; }
   bool directory() const { return !name.empty() && (name.back() == '/' || name.back() == '\\'); }
 };

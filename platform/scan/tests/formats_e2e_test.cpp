@@ -82,8 +82,9 @@ TEST_P(FormatE2E, InfectedIsCaughtAndTheCleanTwinPasses) {
   ScanDrive drive;
   drive.writeWorkFile(std::string("bad-") + row.file,
                       makeFixture(drive, "bad", infectedPayload(), row.command));
-  drive.writeWorkFile(std::string("twin-") + row.file,
-                      makeFixture(drive, "twin", cleanPayload(), row.twin ? row.twin : row.command));
+  drive.writeWorkFile(
+      std::string("twin-") + row.file,
+      makeFixture(drive, "twin", cleanPayload(), row.twin ? row.twin : row.command));
   const ScanRun run = runScan(drive, systemCommandLine(), kBundled);
   const std::string report = drive.report();
   EXPECT_EQ(checkReportForm(report), "      1") << report << run.output;
@@ -92,7 +93,7 @@ TEST_P(FormatE2E, InfectedIsCaughtAndTheCleanTwinPasses) {
       << report;
   EXPECT_EQ(lineStartingWith(report, "Files Scanned:"),
             std::string(row.verdict).rfind("FOUND", 0) == 0 ? "Files Scanned:                2"
-                                                             : "Files Scanned:                1");
+                                                            : "Files Scanned:                1");
 }
 
 // Single-stream compressed files libclamav does not decompress: expanded by the service.
@@ -105,17 +106,17 @@ INSTANTIATE_TEST_SUITE_P(
         FormatRow{"lz4", "lz4", "x.lz4", "lz4 -q -c payload.com > $O", kFound, nullptr},
         FormatRow{"lz4_legacy", "lz4", "x.lz4", "lz4 -q -l -c payload.com > $O", kFound, nullptr},
         FormatRow{"lzip", "lzip", "x.lz", "lzip -c payload.com > $O", kFound, nullptr},
-        FormatRow{"tar_lzip", "tar lzip", "x.tar.lz", "tar cf - payload.com | lzip -c > $O",
-                  kFound, nullptr},
+        FormatRow{"tar_lzip", "tar lzip", "x.tar.lz", "tar cf - payload.com | lzip -c > $O", kFound,
+                  nullptr},
         FormatRow{"lzop", "lzop", "x.lzo", "lzop -c payload.com > $O", kFound, nullptr},
-        FormatRow{"lzop_crc32_best", "lzop", "x.lzo", "lzop -9 --crc32 -c payload.com > $O",
-                  kFound, nullptr},
+        FormatRow{"lzop_crc32_best", "lzop", "x.lzo", "lzop -9 --crc32 -c payload.com > $O", kFound,
+                  nullptr},
         // Recognised by the bytes, whatever the name.
         FormatRow{"zstd_named_txt", "zstd", "x.txt", "zstd -q -c payload.com > $O", kFound,
                   nullptr},
         // Expansions within expansions, and within an archive the engine opens.
-        FormatRow{"zstd_in_lzip", "zstd lzip", "x.zst.lz",
-                  "zstd -q -c payload.com | lzip -c > $O", kFound, nullptr},
+        FormatRow{"zstd_in_lzip", "zstd lzip", "x.zst.lz", "zstd -q -c payload.com | lzip -c > $O",
+                  kFound, nullptr},
         FormatRow{"lz4_in_tar_zstd_in_zip", "zip tar zstd lz4", "x.zip",
                   "lz4 -q -c payload.com > in.lz4 && tar cf in.tar in.lz4 && zstd -q in.tar && "
                   "zip -q $O.zip in.tar.zst && mv $O.zip $O",
@@ -128,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "NOT EXAMINED lzip data that cannot be expanded: Unexpected EOF",
                   "lzip -c payload.com > $O"},
         // ZIP methods libclamav skips, expanded with the archiver's expanders.
-        FormatRow{"zip_lzma", "7z", "x.zip", "7z a -tzip -mm=LZMA $O.zip payload.com && mv $O.zip $O",
-                  kFound, nullptr},
+        FormatRow{"zip_lzma", "7z", "x.zip",
+                  "7z a -tzip -mm=LZMA $O.zip payload.com && mv $O.zip $O", kFound, nullptr},
         FormatRow{"zip_xz", "7z", "x.zip", "7z a -tzip -mm=XZ $O.zip payload.com && mv $O.zip $O",
                   kFound, nullptr}),
     rowName);
@@ -153,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "7z a -m0=Delta -m1=LZMA $O.7z payload.com && mv $O.7z $O",
                   "NOT EXAMINED a 7z archive using Delta which cannot be opened",
                   "7z a -m0=BCJ -m1=LZMA $O.7z payload.com && mv $O.7z $O"},
-        FormatRow{"zip_ppmd", "7z", "x.zip", "7z a -tzip -mm=PPMd $O.zip payload.com && mv $O.zip $O",
+        FormatRow{"zip_ppmd", "7z", "x.zip",
+                  "7z a -tzip -mm=PPMd $O.zip payload.com && mv $O.zip $O",
                   "NOT EXAMINED payload.com: compressed with PPMd (ZIP method 98) which cannot be "
                   "opened",
                   "7z a -tzip -mm=Deflate $O.zip payload.com && mv $O.zip $O"},
@@ -179,8 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatRow{"tar", "tar", "x.tar", "tar cf $O payload.com", kFound, nullptr},
         FormatRow{"zip_deflate", "zip", "x.zip", "zip -q $O.zip payload.com && mv $O.zip $O",
                   kFound, nullptr},
-        FormatRow{"zip_bzip2", "7z", "x.zip", "7z a -tzip -mm=BZip2 $O.zip payload.com && mv $O.zip $O",
-                  kFound, nullptr},
+        FormatRow{"zip_bzip2", "7z", "x.zip",
+                  "7z a -tzip -mm=BZip2 $O.zip payload.com && mv $O.zip $O", kFound, nullptr},
         FormatRow{"zip_deflate64", "7z", "x.zip",
                   "7z a -tzip -mm=Deflate64 $O.zip payload.com && mv $O.zip $O", kFound, nullptr},
         FormatRow{"sevenzip_lzma", "7z", "x.7z", "7z a -m0=LZMA $O.7z payload.com && mv $O.7z $O",
@@ -207,25 +209,23 @@ TEST(FormatLimitsE2E, AnExpansionPastTheEngineLimitsIsNotExamined) {
   ScanDrive drive;
   // 200 KB expanded from a few hundred bytes.
   const std::string large = kEicar + std::string(200000, 'x');
-  drive.writeWorkFile("large.zst", makeFixture(drive, "large", large, "zstd -q -c payload.com > $O"));
+  drive.writeWorkFile("large.zst",
+                      makeFixture(drive, "large", large, "zstd -q -c payload.com > $O"));
   const std::string found = kWork + "large.zst  FOUND ZEBScan.Test.EICAR.UNOFFICIAL";
   EXPECT_EQ(findingsWith(drive, {}), std::vector<std::string>{found});
   EXPECT_EQ(findingsWith(drive, {{"ZEBSCAN_SCAN_MAX_FILESIZE", "100000"}}),
-            std::vector<std::string>{kWork +
-                                     "large.zst  NOT EXAMINED beyond the engine's limit "
-                                     "MaxFileSize (ZEBSCAN_SCAN_MAX_FILESIZE)"});
+            std::vector<std::string>{kWork + "large.zst  NOT EXAMINED beyond the engine's limit "
+                                             "MaxFileSize (ZEBSCAN_SCAN_MAX_FILESIZE)"});
 
   // Two expansions of about 90 KB in one archive: together past 150 KB.
   fs::remove(drive.workDir() + "/large.zst");
-  drive.writeWorkFile(
-      "two.zip", makeFixture(drive, "two", padding(2000),
-                             "zstd -q -c payload.com > a.zst && cp a.zst b.zst && "
-                             "zip -q -0 $O.zip a.zst b.zst && mv $O.zip $O"));
+  drive.writeWorkFile("two.zip", makeFixture(drive, "two", padding(2000),
+                                             "zstd -q -c payload.com > a.zst && cp a.zst b.zst && "
+                                             "zip -q -0 $O.zip a.zst b.zst && mv $O.zip $O"));
   EXPECT_EQ(findingsWith(drive, {}), std::vector<std::string>{"No possibly infected file found."});
   EXPECT_EQ(findingsWith(drive, {{"ZEBSCAN_SCAN_MAX_SCANSIZE", "150000"}}),
-            std::vector<std::string>{kWork +
-                                     "two.zip  NOT EXAMINED beyond the engine's limit "
-                                     "MaxScanSize (ZEBSCAN_SCAN_MAX_SCANSIZE)"});
+            std::vector<std::string>{kWork + "two.zip  NOT EXAMINED beyond the engine's limit "
+                                             "MaxScanSize (ZEBSCAN_SCAN_MAX_SCANSIZE)"});
 }
 
 TEST(FormatLimitsE2E, ExpansionsNestedPastTheRecursionLimitAreNotExamined) {
@@ -234,14 +234,14 @@ TEST(FormatLimitsE2E, ExpansionsNestedPastTheRecursionLimitAreNotExamined) {
   }
   ScanDrive drive;
   // The EICAR file three expansions down.
-  drive.writeWorkFile("deep.zst", makeFixture(drive, "deep", infectedPayload(),
-                                              "zstd -q -c payload.com | zstd -q -c | zstd -q -c > $O"));
+  drive.writeWorkFile("deep.zst",
+                      makeFixture(drive, "deep", infectedPayload(),
+                                  "zstd -q -c payload.com | zstd -q -c | zstd -q -c > $O"));
   EXPECT_EQ(findingsWith(drive, {{"ZEBSCAN_SCAN_MAX_RECURSION", "3"}}),
             std::vector<std::string>{kWork + "deep.zst  FOUND ZEBScan.Test.EICAR.UNOFFICIAL"});
   EXPECT_EQ(findingsWith(drive, {{"ZEBSCAN_SCAN_MAX_RECURSION", "2"}}),
-            std::vector<std::string>{kWork +
-                                     "deep.zst  NOT EXAMINED beyond the engine's limit "
-                                     "MaxRecursion (ZEBSCAN_SCAN_MAX_RECURSION)"});
+            std::vector<std::string>{kWork + "deep.zst  NOT EXAMINED beyond the engine's limit "
+                                             "MaxRecursion (ZEBSCAN_SCAN_MAX_RECURSION)"});
 }
 
 // libclamav keeps clean files in a cache by content: what it passed once
@@ -251,10 +251,12 @@ TEST(FormatCacheE2E, TheSameExpandedFileTwiceIsCaughtTwice) {
     GTEST_SKIP() << tool << " is not installed";
   }
   ScanDrive drive;
-  const std::string zst = makeFixture(drive, "zst", infectedPayload(), "zstd -q -c payload.com > $O");
-  const std::string bzip2 = makeFixture(drive, "7z", cleanPayload(),
-                                        "7z a -m0=BZip2 $O.7z payload.com && mv $O.7z $O");
-  const std::string clean = makeFixture(drive, "clean", cleanPayload(), "zstd -q -c payload.com > $O");
+  const std::string zst =
+      makeFixture(drive, "zst", infectedPayload(), "zstd -q -c payload.com > $O");
+  const std::string bzip2 =
+      makeFixture(drive, "7z", cleanPayload(), "7z a -m0=BZip2 $O.7z payload.com && mv $O.7z $O");
+  const std::string clean =
+      makeFixture(drive, "clean", cleanPayload(), "zstd -q -c payload.com > $O");
   for (const char* n : {"1", "2"}) {
     drive.writeWorkFile(std::string("a") + n + ".zst", zst);
     drive.writeWorkFile(std::string("b") + n + ".7z", bzip2);
