@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <mutex>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "platform/scan/engine_limits.h"
 
 namespace scan {
 namespace {
@@ -36,11 +39,90 @@ std::string failure(const std::string& what, cl_error_t code) {
   return text;
 }
 
+// One scanFile() call, with the scans of what we expand within it; the
+// context of libclamav's callbacks.
+struct ScanState {
+  ScanState(cl_engine* scanning, const cl_scan_options* with, LayerInspector inspecting)
+      : engine(scanning), options(with), inspector(std::move(inspecting)) {}
+
+  cl_engine* engine;
+  const cl_scan_options* options;
+  LayerInspector inspector;
+  std::string foundName;            // the last name libclamav found
+  std::optional<FileVerdict> ours;  // our own verdict, once one is not clean
+  std::uint64_t base = 0;           // the nesting of the scan in progress
+  std::string baseName;             // what the scan in progress is ("" for the file handed over)
+};
+
 // libclamav does not always hand back the name of what it found through
 // cl_scandesc()'s result (a file beyond the size limit comes back as a
 // virus without a name), but it always tells this callback.
 void keepFoundName(int /*fd*/, const char* virusName, void* context) {
-  if (virusName != nullptr) *static_cast<std::string*>(context) = virusName;
+  if (virusName != nullptr) static_cast<ScanState*>(context)->foundName = virusName;
+}
+
+// Called for the file handed over and for every member libclamav takes
+// out of it, before libclamav scans it. A verdict of ours that is not
+// clean stops the scan as a match (so that libclamav does not keep the
+// file as clean in its cache) and is the scan's verdict.
+cl_error_t inspectLayer(int /*fd*/, const char* /*type*/, const char** /*ancestors*/,
+                        size_t /*parentSize*/, const char* fileName, size_t size, const char* bytes,
+                        uint32_t level, uint32_t /*attributes*/, void* context) {
+  auto& state = *static_cast<ScanState*>(context);
+  if (state.ours) return CL_VIRUS;
+  const std::uint64_t depth = state.base + level;
+  FileVerdict verdict;
+  if (state.base > 0 && state.inspector.beyondRecursion(depth)) {
+    verdict = FileVerdict::notExamined(
+        limitReason("Heuristics.Limits.Exceeded.MaxRecursion", LimitOwner::kInRunEngine));
+  } else if (bytes != nullptr && size > 0) {
+    const std::string name = level == 0 ? state.baseName : fileName != nullptr ? fileName : "";
+    try {
+      verdict = state.inspector.inspect(std::string_view(bytes, size), name, depth);
+    } catch (const std::exception& e) {
+      verdict = FileVerdict::notExamined(e.what());
+    }
+  }
+  if (verdict.outcome == FileVerdict::Outcome::kClean) return CL_CLEAN;
+  state.ours = std::move(verdict);
+  return CL_VIRUS;
+}
+
+// Scans a file or a map within the scan of `state`.
+cl_error_t scanWithin(ScanState& state, int fd, cl_fmap_t* map, const char* name) {
+  const char* virusName = nullptr;
+  unsigned long scanned = 0;
+  return map != nullptr ? cl_scanmap_callback(map, name, &virusName, &scanned, state.engine,
+                                              const_cast<cl_scan_options*>(state.options), &state)
+                        : cl_scandesc_callback(fd, name, &virusName, &scanned, state.engine,
+                                               const_cast<cl_scan_options*>(state.options), &state);
+}
+
+FileVerdict verdictOf(ScanState& state, cl_error_t rc) {
+  if (state.ours) return *state.ours;
+  if (rc == CL_CLEAN) return FileVerdict::clean();
+  if (rc == CL_VIRUS)
+    return FileVerdict::found(state.foundName.empty() ? "unnamed" : state.foundName);
+  return FileVerdict::notExamined(failure("libclamav", rc));
+}
+
+// Scans what we expanded, one level below the scan in progress.
+FileVerdict scanExpansion(ScanState& state, const ExpandedFile& file, const std::string& name,
+                          std::uint64_t level) {
+  const std::uint64_t base = std::exchange(state.base, level);
+  std::string baseName = std::exchange(state.baseName, name);
+  state.foundName.clear();
+  cl_fmap_t* map = nullptr;
+  cl_error_t rc = CL_EMEM;
+  if (file.fd() >= 0) {
+    rc = scanWithin(state, file.fd(), nullptr, name.c_str());
+  } else if ((map = cl_fmap_open_memory(file.memory().data(), file.memory().size())) != nullptr) {
+    rc = scanWithin(state, -1, map, name.c_str());
+    cl_fmap_close(map);
+  }
+  state.base = base;
+  state.baseName = std::move(baseName);
+  return verdictOf(state, rc);
 }
 
 // A file up to this size is read whole into the scanning thread's own
@@ -76,6 +158,12 @@ std::optional<std::string_view> readSmallFile(int fd) {
   }
   if (have != size) return std::nullopt;
   return std::string_view(buffer.data(), size);
+}
+
+std::uint64_t limitInForce(cl_engine* engine, cl_engine_field field) {
+  int error = CL_SUCCESS;
+  const long long value = cl_engine_get_num(engine, field, &error);
+  return error == CL_SUCCESS && value > 0 ? static_cast<std::uint64_t>(value) : 0;
 }
 
 void initialiseOnce() {
@@ -116,15 +204,27 @@ std::unique_ptr<ClamavEngine> ClamavEngine::load(const std::string& signatures,
   }
   if (rc == CL_SUCCESS) rc = cl_engine_compile(engine);
   cl_engine_set_clcb_virus_found(engine, keepFoundName);
+  cl_engine_set_clcb_file_inspection(engine, inspectLayer);
   if (rc != CL_SUCCESS) {
     cl_engine_free(engine);
     throw EngineStartError(failure("cannot load signatures from " + signatures, rc));
   }
-  return std::unique_ptr<ClamavEngine>(new ClamavEngine(engine, signatures, count));
+  // The limits in force, libclamav's defaults included, bound what we expand too.
+  InspectionLimits limits;
+  limits.maxFileSize = limitInForce(engine, CL_ENGINE_MAX_FILESIZE);
+  limits.maxScanSize = limitInForce(engine, CL_ENGINE_MAX_SCANSIZE);
+  limits.maxRecursion = limitInForce(engine, CL_ENGINE_MAX_RECURSION);
+  return std::unique_ptr<ClamavEngine>(
+      new ClamavEngine(engine, signatures, count, limits, settings.temporaryDirectory));
 }
 
-ClamavEngine::ClamavEngine(cl_engine* engine, std::string signatures, unsigned int count)
-    : engine_(engine), signatures_(std::move(signatures)), count_(count) {}
+ClamavEngine::ClamavEngine(cl_engine* engine, std::string signatures, unsigned int count,
+                           const InspectionLimits& limits, std::string temporaryDirectory)
+    : engine_(engine),
+      signatures_(std::move(signatures)),
+      count_(count),
+      limits_(limits),
+      temporaryDirectory_(std::move(temporaryDirectory)) {}
 
 ClamavEngine::~ClamavEngine() { cl_engine_free(engine_); }
 
@@ -133,27 +233,24 @@ FileVerdict ClamavEngine::scanFile(int fd, const std::string& name) {
   options.parse = ~0u;  // every file format libclamav knows, archives included
   options.general = CL_SCAN_GENERAL_HEURISTICS;
   options.heuristic = CL_SCAN_HEURISTIC_ENCRYPTED_ARCHIVE | CL_SCAN_HEURISTIC_EXCEEDS_MAX;
-  const char* virusName = nullptr;
-  unsigned long scanned = 0;
-  std::string foundName;
+  ScanState* current = nullptr;
+  ScanState state(engine_, &options,
+                  LayerInspector(limits_, temporaryDirectory_,
+                                 [&current](const ExpandedFile& file, const std::string& what,
+                                            std::uint64_t level) {
+                                   return scanExpansion(*current, file, what, level);
+                                 }));
+  current = &state;
   lastLibraryError().clear();
   cl_error_t rc;
   if (const std::optional<std::string_view> bytes = readSmallFile(fd)) {
     cl_fmap_t* map = cl_fmap_open_memory(bytes->data(), bytes->size());
-    rc = map == nullptr ? CL_EMEM
-                        : cl_scanmap_callback(map, name.c_str(), &virusName, &scanned, engine_,
-                                              &options, &foundName);
+    rc = map == nullptr ? CL_EMEM : scanWithin(state, -1, map, name.c_str());
     if (map != nullptr) cl_fmap_close(map);
   } else {
-    rc =
-        cl_scandesc_callback(fd, name.c_str(), &virusName, &scanned, engine_, &options, &foundName);
+    rc = scanWithin(state, fd, nullptr, name.c_str());
   }
-  if (rc == CL_CLEAN) return FileVerdict::clean();
-  if (rc == CL_VIRUS) {
-    if (foundName.empty() && virusName != nullptr) foundName = virusName;
-    return FileVerdict::found(foundName.empty() ? "unnamed" : foundName);
-  }
-  return FileVerdict::notExamined(failure("libclamav", rc));
+  return verdictOf(state, rc);
 }
 
 std::string ClamavEngine::description() const {

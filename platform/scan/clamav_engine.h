@@ -9,7 +9,9 @@
 // cannot be looked into is not passed as clean: an encrypted archive is
 // reported as "Heuristics.Encrypted.*", and a file beyond the size,
 // file-count or recursion limits as "Heuristics.Limits.Exceeded.*" (which
-// the scanner lists as not examined, engine_limits.h).
+// the scanner lists as not examined, engine_limits.h). What libclamav
+// cannot open, the service opens itself or reports as not examined
+// (layer_inspection.h).
 #pragma once
 
 #include <array>
@@ -18,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/scan/layer_inspection.h"
 #include "platform/scan/scan_engine.h"
 
 struct cl_engine;
@@ -50,11 +53,14 @@ class ClamavEngine : public ScanEngine {
   std::string description() const override;
 
  private:
-  ClamavEngine(cl_engine* engine, std::string signatures, unsigned int count);
+  ClamavEngine(cl_engine* engine, std::string signatures, unsigned int count,
+               const InspectionLimits& limits, std::string temporaryDirectory);
 
   cl_engine* engine_;
   std::string signatures_;
   unsigned int count_;
+  InspectionLimits limits_;
+  std::string temporaryDirectory_;
 };
 
 }  // namespace scan

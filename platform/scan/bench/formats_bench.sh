@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The cost of the service's own look at every file libclamav opens
+# (layer_inspection.h) on ordinary content: one scan of a work directory of
+# ZIP archives (deflated text members, nested ZIPs, a tar.gz) and loose
+# files, none in a format the service expands: 42 files, 460 members),
+# timed with hyperfine while
+# scan-hold keeps the engine loaded.
+#
+#   platform/scan/bench/formats_bench.sh BUILD [BUILD...]
+#
+# Each BUILD is a build directory (Release); give the one before and the one
+# after a change to compare them on the same fixtures.
+set -euo pipefail
+[ $# -ge 1 ] || { echo "usage: $0 BUILD [BUILD...]" >&2; exit 2; }
+for tool in hyperfine zip tar gzip; do
+  command -v "$tool" >/dev/null || { echo "formats_bench: $tool is missing" >&2; exit 1; }
+done
+signatures=$(cd "$(dirname "$0")/../signatures" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# libclamav keeps clean results by content, so every run gets fresh files:
+# the fixtures are made anew (with a new line in each) before each run.
+cat > "$work/make" <<'MAKE'
+#!/usr/bin/env bash
+set -e
+work=$(dirname "$0")
+nonce=$(date +%s%N)
+rm -rf "$work/drive/w" "$work/src" && mkdir -p "$work/drive/w" "$work/src" && cd "$work/src"
+for i in $(seq 20); do
+  for j in $(seq 20); do
+    { echo "$nonce"; seq "$((i * j))" "$((i * j + 400))" | sed 's/$/ lines of ordinary text/'; } > "m$j.txt"
+  done
+  zip -q "inner$i.zip" m1.txt m2.txt
+  zip -q "$work/drive/w/a$i.zip" m*.txt "inner$i.zip"
+done
+tar czf "$work/drive/w/docs.tar.gz" m*.txt
+cp m*.txt "$work/drive/w/"
+MAKE
+chmod +x "$work/make"
+for build in "$@"; do
+  build=$(cd "$build" && pwd)
+  echo "== $build"
+  ZEBSCAN_CLAMD_CONF=/dev/null ZEBSCAN_DRIVE_C="$work/drive" ZEBSCAN_SIGNATURES="$signatures" \
+    "$build/bin/scan-hold" hyperfine -N --warmup 3 --runs 40 --prepare "$work/make" \
+    "$build/libexec/zebscan/scan \\\\w\\\\*.* /report \\\\r.txt" | grep -E "Time|Range"
+  tr -d "\r" < "$work/drive/r.txt" | sed -n 2,3p
+done

@@ -1,0 +1,272 @@
+// Formats libclamav does not open, end to end through the scan service:
+// each made with the standard tool around the EICAR file and beside it
+// its twin holding a clean file, which must pass clean. A row whose
+// format nobody here opens has as its twin the same archive in a method
+// the engine opens. Rows of formats the engine opens itself show that
+// no false "not examined" is added.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/scan/tests/report_checks.h"
+#include "platform/scan/tests/scan_e2e_test_support.h"
+
+namespace scan_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const Environment kBundled = {{"ZEBSCAN_SIGNATURES", bundledSignatures()}};
+
+// Text that every compressor here shrinks (so none falls back to storing it).
+std::string padding(std::size_t lines) {
+  std::ostringstream out;
+  for (std::size_t i = 0; i < lines; ++i) {
+    out << "line " << i << " of the file: " << i * i % 977 << " quick brown foxes\r\n";
+  }
+  return out.str();
+}
+
+std::string infectedPayload() { return kEicar + "\r\n" + padding(200); }
+std::string cleanPayload() { return padding(200); }
+
+// The first of the tools named (blank-separated) the machine lacks, or "".
+std::string missingTool(const std::string& tools) {
+  std::istringstream names(tools);
+  for (std::string tool; names >> tool;) {
+    const std::string probe = "command -v " + tool + " >/dev/null 2>&1";
+    if (std::system(probe.c_str()) != 0) return tool;
+  }
+  return "";
+}
+
+// Runs `command` in a fresh directory holding payload.com with `payload`;
+// the command writes the fixture to $O. Returns the fixture's bytes.
+std::string makeFixture(const ScanDrive& drive, const std::string& dirName,
+                        const std::string& payload, const std::string& command) {
+  const std::string dir = drive.root() + "/fixtures/" + dirName;
+  fs::create_directories(dir);
+  std::ofstream(dir + "/payload.com", std::ios::binary) << payload;
+  const std::string line =
+      "cd '" + dir + "' && O=fixture.out && export O && { " + command + "; } >/dev/null 2>&1";
+  EXPECT_EQ(std::system(line.c_str()), 0) << line;
+  std::ifstream in(dir + "/fixture.out", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct FormatRow {
+  const char* label;
+  const char* tools;
+  const char* file;     // the fixture's name in the work directory
+  const char* command;  // writes the fixture of payload.com to $O
+  const char* verdict;  // for the EICAR file: "FOUND ..." or "NOT EXAMINED ..."
+  const char* twin;     // for the clean file; nullptr: `command` again
+};
+
+constexpr char kFound[] = "FOUND ZEBScan.Test.EICAR.UNOFFICIAL";
+
+std::ostream& operator<<(std::ostream& out, const FormatRow& row) { return out << row.label; }
+
+std::string rowName(const testing::TestParamInfo<FormatRow>& row) { return row.param.label; }
+
+class FormatE2E : public testing::TestWithParam<FormatRow> {};
+
+TEST_P(FormatE2E, InfectedIsCaughtAndTheCleanTwinPasses) {
+  const FormatRow& row = GetParam();
+  if (const std::string tool = missingTool(row.tools); !tool.empty()) {
+    GTEST_SKIP() << tool << " is not installed";
+  }
+  ScanDrive drive;
+  drive.writeWorkFile(std::string("bad-") + row.file,
+                      makeFixture(drive, "bad", infectedPayload(), row.command));
+  drive.writeWorkFile(
+      std::string("twin-") + row.file,
+      makeFixture(drive, "twin", cleanPayload(), row.twin ? row.twin : row.command));
+  const ScanRun run = runScan(drive, systemCommandLine(), kBundled);
+  const std::string report = drive.report();
+  EXPECT_EQ(checkReportForm(report), "      1") << report << run.output;
+  EXPECT_EQ(findings(report),
+            std::vector<std::string>{kWork + "bad-" + row.file + "  " + row.verdict})
+      << report;
+  EXPECT_EQ(lineStartingWith(report, "Files Scanned:"),
+            std::string(row.verdict).rfind("FOUND", 0) == 0 ? "Files Scanned:                2"
+                                                            : "Files Scanned:                1");
+}
+
+// Single-stream compressed files libclamav does not decompress: expanded by the service.
+INSTANTIATE_TEST_SUITE_P(
+    ExpandedByTheService, FormatE2E,
+    testing::Values(
+        FormatRow{"zstd", "zstd", "x.zst", "zstd -q -c payload.com > $O", kFound, nullptr},
+        FormatRow{"tar_zstd", "tar zstd", "x.tar.zst", "tar cf - payload.com | zstd -q -c > $O",
+                  kFound, nullptr},
+        FormatRow{"lz4", "lz4", "x.lz4", "lz4 -q -c payload.com > $O", kFound, nullptr},
+        FormatRow{"lz4_legacy", "lz4", "x.lz4", "lz4 -q -l -c payload.com > $O", kFound, nullptr},
+        FormatRow{"lzip", "lzip", "x.lz", "lzip -c payload.com > $O", kFound, nullptr},
+        FormatRow{"tar_lzip", "tar lzip", "x.tar.lz", "tar cf - payload.com | lzip -c > $O", kFound,
+                  nullptr},
+        FormatRow{"lzop", "lzop", "x.lzo", "lzop -c payload.com > $O", kFound, nullptr},
+        FormatRow{"lzop_crc32_best", "lzop", "x.lzo", "lzop -9 --crc32 -c payload.com > $O", kFound,
+                  nullptr},
+        // Recognised by the bytes, whatever the name.
+        FormatRow{"zstd_named_txt", "zstd", "x.txt", "zstd -q -c payload.com > $O", kFound,
+                  nullptr},
+        // Expansions within expansions, and within an archive the engine opens.
+        FormatRow{"zstd_in_lzip", "zstd lzip", "x.zst.lz", "zstd -q -c payload.com | lzip -c > $O",
+                  kFound, nullptr},
+        FormatRow{"lz4_in_tar_zstd_in_zip", "zip tar zstd lz4", "x.zip",
+                  "lz4 -q -c payload.com > in.lz4 && tar cf in.tar in.lz4 && zstd -q in.tar && "
+                  "zip -q $O.zip in.tar.zst && mv $O.zip $O",
+                  kFound, nullptr},
+        FormatRow{"zstd_cut_short", "zstd head", "x.zst",
+                  "zstd -q -c payload.com | head -c -8 > $O",
+                  "NOT EXAMINED Zstandard data that cannot be expanded: the stream is cut short",
+                  "zstd -q -c payload.com > $O"},
+        FormatRow{"lzip_cut_short", "lzip head", "x.lz", "lzip -c payload.com | head -c -8 > $O",
+                  "NOT EXAMINED lzip data that cannot be expanded: Unexpected EOF",
+                  "lzip -c payload.com > $O"},
+        // ZIP methods libclamav skips, expanded with the archiver's expanders.
+        FormatRow{"zip_lzma", "7z", "x.zip",
+                  "7z a -tzip -mm=LZMA $O.zip payload.com && mv $O.zip $O", kFound, nullptr},
+        FormatRow{"zip_xz", "7z", "x.zip", "7z a -tzip -mm=XZ $O.zip payload.com && mv $O.zip $O",
+                  kFound, nullptr}),
+    rowName);
+
+// Archives in a method nobody here opens: not examined, the method named.
+INSTANTIATE_TEST_SUITE_P(
+    OpenedByNobody, FormatE2E,
+    testing::Values(
+        FormatRow{"sevenzip_bzip2", "7z", "x.7z", "7z a -m0=BZip2 $O.7z payload.com && mv $O.7z $O",
+                  "NOT EXAMINED a 7z archive using BZip2 which cannot be opened",
+                  "7z a -m0=LZMA2 $O.7z payload.com && mv $O.7z $O"},
+        FormatRow{"sevenzip_bzip2_plain_header", "7z", "x.7z",
+                  "7z a -mhc=off -m0=BZip2 $O.7z payload.com && mv $O.7z $O",
+                  "NOT EXAMINED a 7z archive using BZip2 which cannot be opened",
+                  "7z a -mhc=off -m0=LZMA $O.7z payload.com && mv $O.7z $O"},
+        FormatRow{"sevenzip_deflate", "7z", "x.7z",
+                  "7z a -m0=Deflate $O.7z payload.com && mv $O.7z $O",
+                  "NOT EXAMINED a 7z archive using Deflate which cannot be opened",
+                  "7z a -m0=LZMA $O.7z payload.com && mv $O.7z $O"},
+        FormatRow{"sevenzip_delta", "7z", "x.7z",
+                  "7z a -m0=Delta -m1=LZMA $O.7z payload.com && mv $O.7z $O",
+                  "NOT EXAMINED a 7z archive using Delta which cannot be opened",
+                  "7z a -m0=BCJ -m1=LZMA $O.7z payload.com && mv $O.7z $O"},
+        FormatRow{"zip_ppmd", "7z", "x.zip",
+                  "7z a -tzip -mm=PPMd $O.zip payload.com && mv $O.zip $O",
+                  "NOT EXAMINED payload.com: compressed with PPMd (ZIP method 98) which cannot be "
+                  "opened",
+                  "7z a -tzip -mm=Deflate $O.zip payload.com && mv $O.zip $O"},
+        FormatRow{"zip_ppmd_inner", "7z zip", "x.zip",
+                  "7z a -tzip -mm=PPMd inner.zip payload.com && zip -q -0 $O.zip inner.zip && "
+                  "mv $O.zip $O",
+                  "NOT EXAMINED inner.zip: payload.com: compressed with PPMd (ZIP method 98) "
+                  "which cannot be opened",
+                  "zip -q inner.zip payload.com && zip -q -0 $O.zip inner.zip && mv $O.zip $O"},
+        FormatRow{"sevenzip_bzip2_in_zstd", "7z zstd", "x.7z.zst",
+                  "7z a -m0=BZip2 in.7z payload.com && zstd -q -c in.7z > $O",
+                  "NOT EXAMINED Zstandard data: a 7z archive using BZip2 which cannot be opened",
+                  "7z a in.7z payload.com && zstd -q -c in.7z > $O"}),
+    rowName);
+
+// What the engine opens itself: found, and nothing added by us.
+INSTANTIATE_TEST_SUITE_P(
+    OpenedByTheEngine, FormatE2E,
+    testing::Values(
+        FormatRow{"gzip", "gzip", "x.gz", "gzip -c payload.com > $O", kFound, nullptr},
+        FormatRow{"bzip2", "bzip2", "x.bz2", "bzip2 -c payload.com > $O", kFound, nullptr},
+        FormatRow{"xz", "xz", "x.xz", "xz -c payload.com > $O", kFound, nullptr},
+        FormatRow{"tar", "tar", "x.tar", "tar cf $O payload.com", kFound, nullptr},
+        FormatRow{"zip_deflate", "zip", "x.zip", "zip -q $O.zip payload.com && mv $O.zip $O",
+                  kFound, nullptr},
+        FormatRow{"zip_bzip2", "7z", "x.zip",
+                  "7z a -tzip -mm=BZip2 $O.zip payload.com && mv $O.zip $O", kFound, nullptr},
+        FormatRow{"zip_deflate64", "7z", "x.zip",
+                  "7z a -tzip -mm=Deflate64 $O.zip payload.com && mv $O.zip $O", kFound, nullptr},
+        FormatRow{"sevenzip_lzma", "7z", "x.7z", "7z a -m0=LZMA $O.7z payload.com && mv $O.7z $O",
+                  kFound, nullptr},
+        FormatRow{"sevenzip_lzma2", "7z", "x.7z", "7z a -m0=LZMA2 $O.7z payload.com && mv $O.7z $O",
+                  kFound, nullptr},
+        FormatRow{"sevenzip_ppmd", "7z", "x.7z", "7z a -m0=PPMd $O.7z payload.com && mv $O.7z $O",
+                  kFound, nullptr},
+        FormatRow{"sevenzip_bcj_lzma", "7z", "x.7z",
+                  "7z a -m0=BCJ -m1=LZMA $O.7z payload.com && mv $O.7z $O", kFound, nullptr}),
+    rowName);
+
+// Scans the work directory with the limits `env` sets.
+std::vector<std::string> findingsWith(const ScanDrive& drive, Environment env) {
+  env.insert(env.end(), kBundled.begin(), kBundled.end());
+  runScan(drive, systemCommandLine(), env);
+  return findings(drive.report());
+}
+
+TEST(FormatLimitsE2E, AnExpansionPastTheEngineLimitsIsNotExamined) {
+  if (const std::string tool = missingTool("zstd zip"); !tool.empty()) {
+    GTEST_SKIP() << tool << " is not installed";
+  }
+  ScanDrive drive;
+  // 200 KB expanded from a few hundred bytes.
+  const std::string large = kEicar + std::string(200000, 'x');
+  drive.writeWorkFile("large.zst",
+                      makeFixture(drive, "large", large, "zstd -q -c payload.com > $O"));
+  const std::string found = kWork + "large.zst  FOUND ZEBScan.Test.EICAR.UNOFFICIAL";
+  EXPECT_EQ(findingsWith(drive, {}), std::vector<std::string>{found});
+  EXPECT_EQ(findingsWith(drive, {{"ZEBSCAN_SCAN_MAX_FILESIZE", "100000"}}),
+            std::vector<std::string>{kWork + "large.zst  NOT EXAMINED beyond the engine's limit "
+                                             "MaxFileSize (ZEBSCAN_SCAN_MAX_FILESIZE)"});
+
+  // Two expansions of about 90 KB in one archive: together past 150 KB.
+  fs::remove(drive.workDir() + "/large.zst");
+  drive.writeWorkFile("two.zip", makeFixture(drive, "two", padding(2000),
+                                             "zstd -q -c payload.com > a.zst && cp a.zst b.zst && "
+                                             "zip -q -0 $O.zip a.zst b.zst && mv $O.zip $O"));
+  EXPECT_EQ(findingsWith(drive, {}), std::vector<std::string>{"No possibly infected file found."});
+  EXPECT_EQ(findingsWith(drive, {{"ZEBSCAN_SCAN_MAX_SCANSIZE", "150000"}}),
+            std::vector<std::string>{kWork + "two.zip  NOT EXAMINED beyond the engine's limit "
+                                             "MaxScanSize (ZEBSCAN_SCAN_MAX_SCANSIZE)"});
+}
+
+TEST(FormatLimitsE2E, ExpansionsNestedPastTheRecursionLimitAreNotExamined) {
+  if (const std::string tool = missingTool("zstd"); !tool.empty()) {
+    GTEST_SKIP() << tool << " is not installed";
+  }
+  ScanDrive drive;
+  // The EICAR file three expansions down.
+  drive.writeWorkFile("deep.zst",
+                      makeFixture(drive, "deep", infectedPayload(),
+                                  "zstd -q -c payload.com | zstd -q -c | zstd -q -c > $O"));
+  EXPECT_EQ(findingsWith(drive, {{"ZEBSCAN_SCAN_MAX_RECURSION", "3"}}),
+            std::vector<std::string>{kWork + "deep.zst  FOUND ZEBScan.Test.EICAR.UNOFFICIAL"});
+  EXPECT_EQ(findingsWith(drive, {{"ZEBSCAN_SCAN_MAX_RECURSION", "2"}}),
+            std::vector<std::string>{kWork + "deep.zst  NOT EXAMINED beyond the engine's limit "
+                                             "MaxRecursion (ZEBSCAN_SCAN_MAX_RECURSION)"});
+}
+
+// libclamav keeps clean files in a cache by content: what it passed once
+// while we found something in it must not pass the next time.
+TEST(FormatCacheE2E, TheSameExpandedFileTwiceIsCaughtTwice) {
+  if (const std::string tool = missingTool("zstd 7z"); !tool.empty()) {
+    GTEST_SKIP() << tool << " is not installed";
+  }
+  ScanDrive drive;
+  const std::string zst =
+      makeFixture(drive, "zst", infectedPayload(), "zstd -q -c payload.com > $O");
+  const std::string bzip2 =
+      makeFixture(drive, "7z", cleanPayload(), "7z a -m0=BZip2 $O.7z payload.com && mv $O.7z $O");
+  const std::string clean =
+      makeFixture(drive, "clean", cleanPayload(), "zstd -q -c payload.com > $O");
+  for (const char* n : {"1", "2"}) {
+    drive.writeWorkFile(std::string("a") + n + ".zst", zst);
+    drive.writeWorkFile(std::string("b") + n + ".7z", bzip2);
+    drive.writeWorkFile(std::string("c") + n + ".zst", clean);
+  }
+  const std::string notOpened = "  NOT EXAMINED a 7z archive using BZip2 which cannot be opened";
+  EXPECT_EQ(findingsWith(drive, {}),
+            (std::vector<std::string>{kWork + "a1.zst  " + kFound, kWork + "a2.zst  " + kFound,
+                                      kWork + "b1.7z" + notOpened, kWork + "b2.7z" + notOpened}));
+}
+
+}  // namespace
+}  // namespace scan_test
