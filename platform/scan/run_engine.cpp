@@ -213,7 +213,10 @@ bool RunEngine::useClamds(std::vector<ClamdAddress> addresses, std::string& reas
       reason = problem;
       return false;
     }
-    if (serving.empty()) description_ = description;
+    if (serving.empty()) {
+      description_ = description;
+      serving_ = static_cast<std::size_t>(&address - addresses.data());
+    }
     serving.push_back(describeClamdAddress(address));
     details_.push_back(detail);
   }
@@ -254,6 +257,22 @@ std::string RunEngine::whereText() const {
     text += text.empty() ? describeClamdAddress(address) : " or " + addressText(address);
   }
   return text;
+}
+
+std::string RunEngine::failoverWarning(std::string_view engineLine) const {
+  constexpr std::string_view kAt = "(clamd at ";
+  const std::size_t at = engineLine.rfind(kAt);
+  if (service_ || at == std::string_view::npos || !engineLine.ends_with(")")) return "";
+  const std::string_view served =
+      engineLine.substr(at + kAt.size(), engineLine.size() - 1 - at - kAt.size());
+  for (std::size_t i = serving_ + 1; i < addresses_.size(); ++i) {
+    if (addressText(addresses_[i]) == served) {
+      return describeClamdAddress(addresses_[serving_]) +
+             " stopped answering during the run; the scans go to " +
+             describeClamdAddress(addresses_[i]) + " instead: start that clamd again";
+    }
+  }
+  return "";
 }
 
 bool RunEngine::answers(std::string& why) const {

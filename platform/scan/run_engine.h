@@ -31,6 +31,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/scan/clamd_address.h"
@@ -71,6 +72,11 @@ class RunEngine {
   // service at DIR/engine.sock": where the scans go.
   std::string whereText() const;
 
+  // For a scan report's engine line ("ClamAV ... (clamd at B)"): a
+  // warning when it names a clamd of the list after the one that served at
+  // start-up, which then stopped answering; empty otherwise.
+  std::string failoverWarning(std::string_view engineLine) const;
+
   // Whether the engine answers now: a session opens with one of its
   // addresses, each waited for ZEBSCAN_SCAN_TIMEOUT at most. False with
   // `why` naming each address and its failure.
@@ -92,6 +98,7 @@ class RunEngine {
 
   bool service_ = false;  // the run's own scan service, else clamd
   std::vector<ClamdAddress> addresses_;
+  std::size_t serving_ = 0;  // the address that answered first at start-up
   int timeoutSeconds_ = 120;
   std::string description_;
   std::vector<std::string> details_;

@@ -16,6 +16,9 @@ class EventRecord {
   static EventRecord fromEnvironment();
   bool active() const { return !path_.empty(); }
 
+  // Notes the run's scan engine: its description, the signatures loaded
+  // (-1 when it does not say) and its database's date ("" when unknown).
+  void noteEngine(std::string description, long signatures, std::string databaseDate);
   // Notes the archive at hand (its size and SHA-256, read before it can be
   // moved) at the start of its processing.
   void noteArchive(const Run& run);
@@ -33,6 +36,9 @@ class EventRecord {
   std::string sha256_;
   long long size_ = -1;
   long archives_ = 0;
+  std::string engine_;
+  long signatures_ = -1;
+  std::string databaseDate_;
   bool failed_ = false;
 };
 
