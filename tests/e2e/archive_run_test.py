@@ -9,7 +9,7 @@ import time
 import unittest
 import zipfile
 
-from drive import ADDRESS, EICAR, ZEBSCAN, DriveTest
+from drive import ADDRESS, EICAR, SIGNATURES, ZEBSCAN, DriveTest
 
 TIME = r"\d\d:\d\d:\d\d"
 DATE = r"\d\d-\d\d-\d{4}"
@@ -267,6 +267,7 @@ class PauseInATerminalTest(DriveTest):
         self.session = "zebscan-pause-%d" % os.getpid()
         self.done = self.path("done")
         command = (f"cd {self.drive} && ZEBSCAN_DRIVE_C={self.drive} LANG=C.UTF-8 "
+                   f"ZEBSCAN_CLAMD_CONF=/dev/null ZEBSCAN_SIGNATURES={SIGNATURES} "
                    f"{os.path.abspath(ZEBSCAN)}; echo $? > {self.done}; sleep 30")
         subprocess.run(["tmux", "new-session", "-d", "-x", "80", "-y", "25", "-s",
                         self.session, command], check=True)

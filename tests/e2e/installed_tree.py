@@ -104,7 +104,10 @@ class InstalledRunTest(DriveTest):
         """Runs the installed zebscan as cron would: a bare environment, the
         working directory outside every drive; as USER through setpriv."""
         environment = {"PATH": "/usr/bin:/bin", "HOME": self.elsewhere, "SHELL": "/bin/sh",
-                       "ZEBSCAN_DRIVE_C": self.drive}
+                       "ZEBSCAN_DRIVE_C": self.drive,
+                       # The installed test signatures, named: no clamd or database
+                       # of the machine's own is used.
+                       "ZEBSCAN_SIGNATURES": installed("libexec/zebscan/signatures")}
         # The sanitizer build's settings, when the test build runs this.
         environment.update({k: v for k, v in os.environ.items() if k.endswith("SAN_OPTIONS")})
         command = [installed("bin/zebscan")]
