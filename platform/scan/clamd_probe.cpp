@@ -121,7 +121,7 @@ std::string storedZip(const std::string& name, const std::string& data,
     put16(out, static_cast<unsigned>(name.size()));
     put16(out, 0);  // extra field
     if (central) {
-      for (int i = 0; i < 4; ++i) put16(out, 0);  // comment, disk, attributes
+      for (int i = 0; i < 3; ++i) put16(out, 0);  // comment, disk, internal attributes
       put32(out, 0);                              // external attributes
       put32(out, 0);                              // offset of the local header
     }
