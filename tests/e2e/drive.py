@@ -21,6 +21,8 @@ ZEBSCAN = os.path.join(BUILD, "bin", "zebscan")
 # every run of the tests names them (also those started with os.environ).
 SIGNATURES = os.path.join(BUILD, "libexec", "zebscan", "signatures")
 os.environ.setdefault("ZEBSCAN_SIGNATURES", SIGNATURES)
+# Their date is when the build copied them, which says nothing of the tests.
+os.environ.setdefault("ZEBSCAN_DATABASE_MAX_AGE_DAYS", "0")
 FULL_BLOCK = "\u2588"
 EICAR = (b"X5O!P%@AP[4\\PZX54(P^)7CC)7}$" + b"EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*")
 ADDRESS = re.compile(r" in module RUZUVI1B at address [0-9A-F]{4}:[0-9A-F]{4}$")
