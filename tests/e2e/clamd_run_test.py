@@ -121,23 +121,45 @@ class RealClamdRunTest(DriveTest):
                          f"the scans go to clamd at {clamd.socket} instead: start that clamd or "
                          "take it out of ZEBSCAN_CLAMD\n")
 
-    def test_a_clamd_stopped_in_the_middle_ends_the_run_in_bounded_time(self):
+    def start_at_the_pause(self, env):
+        """zebscan with A.ZIP (the EICAR file) first, waiting at the pause after
+        its scan; returns the process."""
         self.config(pause="Y")
-        self.make_zip("UP/A.ZIP", [("eicar.com", EICAR)])  # the pause after it
+        self.make_zip("UP/A.ZIP", [("eicar.com", EICAR)])
+        environment = dict(os.environ, ZEBSCAN_DRIVE_C=self.drive, **env)
+        environment.pop("COMSPEC", None)
+        child = subprocess.Popen([ZEBSCAN], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, cwd=self.drive, env=environment)
+        deadline = time.time() + 60
+        report = self.path("RUZUVI/zebvscn.1")
+        while time.time() < deadline:
+            if os.path.exists(report) and b"End of report" in self.read("RUZUVI/zebvscn.1"):
+                return child
+            time.sleep(0.05)
+        child.kill()
+        self.fail("the run did not reach its pause")
+
+    def test_a_failover_during_the_run_is_one_warning(self):
+        for name in ("B.ZIP", "C.ZIP", "D.ZIP"):
+            self.make_zip("UP/" + name, [("readme.txt", b"hello " + name.encode())])
+        first, second = self.clamd("first"), self.clamd("second")
+        child = self.start_at_the_pause({"ZEBSCAN_CLAMD": first.socket + "," + second.socket})
+        first.stop()
+        _, stderr = child.communicate(b"\n", timeout=120)
+        stderr = stderr.decode()
+        self.assertEqual(child.returncode, 0, stderr)
+        self.assertEqual(os.listdir(self.path("QUAR")), ["A.ZIP"])
+        self.assertEqual(sorted(os.listdir(self.path("UP"))), ["B.ZIP", "C.ZIP", "D.ZIP"])
+        warning = (f"zebscan: clamd at {first.socket} stopped answering during the run; the scans "
+                   f"go to clamd at {second.socket} instead: start that clamd again\n")
+        self.assertEqual(stderr.count(warning), 1, stderr)
+
+    def test_a_clamd_stopped_in_the_middle_ends_the_run_in_bounded_time(self):
         for name in ("B.ZIP", "C.ZIP", "D.ZIP"):
             self.make_zip("UP/" + name, [("readme.txt", b"hello " + name.encode())])
         clamd = self.clamd("alerting")
-        env = dict(os.environ, ZEBSCAN_DRIVE_C=self.drive, ZEBSCAN_CLAMD=clamd.socket,
-                   ZEBSCAN_SCAN_TIMEOUT="2")
-        env.pop("COMSPEC", None)
-        child = subprocess.Popen([ZEBSCAN], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                 stderr=subprocess.PIPE, cwd=self.drive, env=env)
-        deadline = time.time() + 60
-        report = self.path("RUZUVI/zebvscn.1")
-        while time.time() < deadline:  # A.ZIP scanned, the run at its pause
-            if os.path.exists(report) and b"End of report" in self.read("RUZUVI/zebvscn.1"):
-                break
-            time.sleep(0.05)
+        child = self.start_at_the_pause({"ZEBSCAN_CLAMD": clamd.socket,
+                                         "ZEBSCAN_SCAN_TIMEOUT": "2"})
         clamd.pause()
         _, stderr = child.communicate(b"\n", timeout=120)
         stderr = stderr.decode()
