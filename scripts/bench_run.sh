@@ -14,7 +14,7 @@ bench_drive "$drive"
 bench_small_archives "$drive/UP" "$count"
 cd "$drive"
 hyperfine --runs 5 --warmup 1 --export-json "$drive/run.json" \
-  "ZEBSCAN_DRIVE_C=$drive ZEBSCAN_SETTLE_SECONDS=0 $build/bin/zebscan > /dev/null"
+  "ZEBSCAN_DRIVE_C=$drive ZEBSCAN_SETTLE_SECONDS=0 ZEBSCAN_SIGNATURES=$build/libexec/zebscan/signatures $build/bin/zebscan > /dev/null"
 python3 -c "
 import json,sys
 r=json.load(open('$drive/run.json'))['results'][0]

@@ -9,9 +9,13 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEBSCAN_TESTS=OFF >/de
 cmake --build build
 
 python3 scripts/make_demo_drive.py demo-drive
+# The bundled test signatures (they know the EICAR test file only), named:
+# a real setup uses the system ClamAV database or clamd instead.
+signatures="$PWD/build/libexec/zebscan/signatures"
 echo "== zebscan on the demo drive (final screen)"
 status=0
-(cd demo-drive && ZEBSCAN_DRIVE_C="$PWD" ../build/bin/zebscan) || status=$?
+(cd demo-drive && ZEBSCAN_DRIVE_C="$PWD" ZEBSCAN_SIGNATURES="$signatures" ../build/bin/zebscan) ||
+  status=$?
 echo "== exit status: $status"
 echo "== run log (demo-drive/RUZUVI/RUZUVI.LOG)"
 tr -d '\r' < demo-drive/RUZUVI/RUZUVI.LOG

@@ -2,7 +2,8 @@
 """Makes a demo drive: a home directory with its configuration, an upload
 directory with a few archives (intact, damaged, one holding the EICAR
 anti-virus test file, one with long names in nested directories) and an
-empty quarantine directory."""
+empty quarantine directory. scripts/demo.sh runs zebscan on it with the
+bundled test signatures named by ZEBSCAN_SIGNATURES."""
 import io
 import os
 import shutil

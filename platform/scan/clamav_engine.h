@@ -51,6 +51,7 @@ class ClamavEngine : public ScanEngine {
   // only read, and what one scan keeps is its own.
   FileVerdict scanFile(int fd, const std::string& name) override;
   std::string description() const override;
+  unsigned int signatureCount() const { return count_; }
 
  private:
   ClamavEngine(cl_engine* engine, std::string signatures, unsigned int count,

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/dos/process.h"
 #include "platform/scan/clamav_engine.h"
 #include "platform/scan/engine_limits.h"
 
@@ -21,13 +20,6 @@ constexpr std::array<std::string_view, 32> kDatabaseExtensions = {
     ".msu", ".ndb", ".ndu", ".ldb", ".ldu", ".idb", ".cdb",  ".cbc", ".crb",  ".cat", ".fp",
     ".sfp", ".wdb", ".pdb", ".gdb", ".ftm", ".ign", ".ign2", ".yar", ".yara", ".imp"};
 
-bool hasDatabaseExtension(std::string_view name) {
-  for (std::string_view ext : kDatabaseExtensions) {
-    if (name.size() > ext.size() && name.substr(name.size() - ext.size()) == ext) return true;
-  }
-  return false;
-}
-
 const char* environment(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0' ? value : nullptr;
@@ -35,27 +27,36 @@ const char* environment(const char* name) {
 
 }  // namespace
 
+bool isDatabaseFile(std::string_view name) {
+  for (std::string_view ext : kDatabaseExtensions) {
+    if (name.size() > ext.size() && name.substr(name.size() - ext.size()) == ext) return true;
+  }
+  return false;
+}
+
 bool holdsDatabase(const std::string& dir) {
   std::error_code ec;
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->is_regular_file(ec) && hasDatabaseExtension(it->path().filename().string())) {
+    if (it->is_regular_file(ec) && isDatabaseFile(it->path().filename().string())) {
       return true;
     }
   }
   return false;
 }
 
-std::string chooseSignatures(const char* configured, const std::string& systemDir,
-                             const std::string& bundledDir) {
+std::string chooseSignatures(const char* configured, const std::string& systemDir) {
   if (configured != nullptr && *configured != '\0') return configured;
   if (holdsDatabase(systemDir)) return systemDir;
-  return bundledDir;
+  throw EngineStartError("no virus database: " + systemDir +
+                         " holds no ClamAV database; install Debian's clamav-freshclam "
+                         "(apt-get install clamav-freshclam) and run freshclam to fetch it, or "
+                         "name a database with ZEBSCAN_SIGNATURES");
 }
 
-std::unique_ptr<ScanEngine> loadEngine(const std::string& temporaryDirectory) {
-  return ClamavEngine::load(chooseSignatures(environment("ZEBSCAN_SIGNATURES"), cl_retdbdir(),
-                                             dos::executableDirectory() + "/signatures"),
-                            {limitsFromEnvironment(), temporaryDirectory});
+std::unique_ptr<ClamavEngine> loadEngine(const std::string& temporaryDirectory,
+                                         std::string& signatures) {
+  signatures = chooseSignatures(environment("ZEBSCAN_SIGNATURES"), cl_retdbdir());
+  return ClamavEngine::load(signatures, {limitsFromEnvironment(), temporaryDirectory});
 }
 
 }  // namespace scan

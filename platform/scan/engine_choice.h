@@ -2,9 +2,11 @@
 //
 //   ZEBSCAN_SIGNATURES (a database file or directory) when set and not
 //   empty; else the system ClamAV database directory (libclamav's own,
-//   /var/lib/clamav on Debian) when it holds a database file; else the
-//   test signatures bundled with the scanner, in "signatures" beside the
-//   executable (they know the EICAR anti-virus test file only).
+//   /var/lib/clamav on Debian) when it holds a database file; else none,
+//   and the engine does not start. The test signatures bundled with the
+//   scanner (they know the EICAR anti-virus test file only) are used only
+//   when ZEBSCAN_SIGNATURES names them: a run that quietly knew nothing
+//   but the test file would pass every real virus.
 //
 // A source that is named but fails is an error, never a reason to fall
 // back to a smaller database: a scan with fewer signatures than the
@@ -13,21 +15,25 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
-#include "platform/scan/scan_engine.h"
+#include "platform/scan/clamav_engine.h"
 
 namespace scan {
 
-// Loads libclamav with the signatures chosen as above, the limits from
-// the environment and `temporaryDirectory` for its files. Throws
-// EngineStartError saying why when it cannot start.
-std::unique_ptr<ScanEngine> loadEngine(const std::string& temporaryDirectory);
+// Loads libclamav with the signatures chosen as above (their path put in
+// `signatures`), the limits from the environment and `temporaryDirectory`
+// for its files. Throws EngineStartError saying why when it cannot start.
+std::unique_ptr<ClamavEngine> loadEngine(const std::string& temporaryDirectory,
+                                         std::string& signatures);
 
 // The database path for libclamav: `configured` (ZEBSCAN_SIGNATURES, may
-// be null) when not empty, else `systemDir` when it holds a database,
-// else `bundledDir`.
-std::string chooseSignatures(const char* configured, const std::string& systemDir,
-                             const std::string& bundledDir);
+// be null) when not empty, else `systemDir` when it holds a database.
+// Throws EngineStartError saying what to install when neither.
+std::string chooseSignatures(const char* configured, const std::string& systemDir);
+
+// Whether a file of this name is one cl_load() reads from a directory.
+bool isDatabaseFile(std::string_view name);
 
 // Whether the directory holds a regular file with a ClamAV database
 // extension (".cvd", ".cld", ".ndb", ".hdb" and the others).

@@ -44,14 +44,25 @@ TEST_F(EngineChoice, SystemDirectoryCountsOnlyWithADatabaseFile) {
   EXPECT_FALSE(holdsDatabase((root_ / "sub").string()));
 }
 
-TEST_F(EngineChoice, ConfiguredThenSystemThenBundled) {
+TEST_F(EngineChoice, ConfiguredThenSystemElseRefusedSayingWhatToInstall) {
   const std::string system = dirWith("system", "main.cvd");
   const std::string empty = dirWith("empty", "");
-  EXPECT_EQ(chooseSignatures("/my/db.ndb", system, "/bundled"), "/my/db.ndb");
-  EXPECT_EQ(chooseSignatures(nullptr, system, "/bundled"), system);
-  EXPECT_EQ(chooseSignatures("", system, "/bundled"), system);  // empty counts as unset
-  EXPECT_EQ(chooseSignatures(nullptr, empty, "/bundled"), "/bundled");
-  EXPECT_EQ(chooseSignatures(nullptr, (root_ / "none").string(), "/bundled"), "/bundled");
+  EXPECT_EQ(chooseSignatures("/my/db.ndb", system), "/my/db.ndb");
+  EXPECT_EQ(chooseSignatures("/my/db.ndb", empty), "/my/db.ndb");
+  EXPECT_EQ(chooseSignatures(nullptr, system), system);
+  EXPECT_EQ(chooseSignatures("", system), system);  // empty counts as unset
+  // Never the bundled test signatures in their place: they know one test file.
+  for (const std::string& none : {empty, (root_ / "none").string()}) {
+    try {
+      chooseSignatures(nullptr, none);
+      ADD_FAILURE() << none;
+    } catch (const EngineStartError& e) {
+      const std::string why = e.what();
+      EXPECT_NE(why.find(none + " holds no ClamAV database"), std::string::npos) << why;
+      EXPECT_NE(why.find("clamav-freshclam"), std::string::npos) << why;
+      EXPECT_NE(why.find("run freshclam"), std::string::npos) << why;
+    }
+  }
 }
 
 }  // namespace

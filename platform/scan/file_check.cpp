@@ -23,7 +23,7 @@ std::string kindOf(mode_t mode) {
 
 }  // namespace
 
-int openForScan(const FoundFile& file, FileVerdict& verdict) {
+int openForScan(const FoundFile& file, FileVerdict& verdict, const SizeLimits& limits) {
   if (file.unlistedDirectory) {
     verdict = FileVerdict::notExamined("directory cannot be read: " + file.listError);
     return -1;
@@ -50,10 +50,17 @@ int openForScan(const FoundFile& file, FileVerdict& verdict) {
     verdict = FileVerdict::notExamined("changed while being examined");
     return -1;
   }
+  if (std::string beyond = limits.beyond(static_cast<std::uint64_t>(after.st_size));
+      !beyond.empty()) {
+    close(fd);
+    verdict = FileVerdict::notExamined(std::move(beyond));
+    return -1;
+  }
   return fd;
 }
 
-ScanResult scanFiles(SessionEngine& engine, const std::vector<FoundFile>& files) {
+ScanResult scanFiles(SessionEngine& engine, const std::vector<FoundFile>& files,
+                     const SizeLimits& limits) {
   // Until its answer comes a file has none: never clean.
   std::vector<FileVerdict> verdicts(files.size(),
                                     FileVerdict::notExamined("no answer from the engine"));
@@ -74,7 +81,7 @@ ScanResult scanFiles(SessionEngine& engine, const std::vector<FoundFile>& files)
     }
   };
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const int fd = openForScan(files[i], verdicts[i]);
+    const int fd = openForScan(files[i], verdicts[i], limits);
     if (fd < 0) continue;
     outstanding.fds.emplace(i, fd);
     while (engine.outstanding() >= engine.window()) collect();

@@ -17,12 +17,14 @@
 #include "platform/scan/file_walk.h"
 #include "platform/scan/scan_engine.h"
 #include "platform/scan/session_engine.h"
+#include "platform/scan/size_limits.h"
 
 namespace scan {
 
 // Opens `file` for the engine: its descriptor, or -1 with `verdict`
-// (kNotExamined) saying why it cannot be scanned.
-int openForScan(const FoundFile& file, FileVerdict& verdict);
+// (kNotExamined) saying why it cannot be scanned, a size past `limits`
+// included.
+int openForScan(const FoundFile& file, FileVerdict& verdict, const SizeLimits& limits = {});
 
 // One possibly infected file.
 struct Finding {
@@ -40,6 +42,7 @@ struct ScanResult {
 // its answer), and gives the findings in the order of `files` whatever
 // the order of the answers. EngineLost passes through: a scan cut short
 // has no result.
-ScanResult scanFiles(SessionEngine& engine, const std::vector<FoundFile>& files);
+ScanResult scanFiles(SessionEngine& engine, const std::vector<FoundFile>& files,
+                     const SizeLimits& limits = {});
 
 }  // namespace scan

@@ -24,10 +24,12 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "platform/dos/directory.h"
 #include "platform/dos/dos_error.h"
 #include "platform/scan/clamd_address.h"
+#include "platform/scan/clamd_conf.h"
 #include "platform/scan/command_line.h"
 #include "platform/scan/engine_limits.h"
 #include "platform/scan/file_check.h"
@@ -73,6 +75,16 @@ std::unique_ptr<scan::SessionEngine> connectEngine(std::unique_ptr<scan::RunEngi
   own = scan::RunEngine::start(reason);
   if (!own) throw scan::EngineStartError(reason);
   return connectEngine(own);
+}
+
+// The size limits of the clamd asked, when a clamd.conf describes it: a
+// file past them is not examined, whatever clamd would answer.
+scan::SizeLimits clamdSizeLimits() {
+  const char* clamd = environment("ZEBSCAN_CLAMD");
+  if (environment(scan::kServiceVariable) != nullptr || clamd == nullptr) return {};
+  const std::optional<scan::ClamdConf> conf = scan::confDescribingAny(scan::parseClamdList(clamd));
+  if (!conf) return {};
+  return {conf->largestFile(), conf->maxScanSize};
 }
 
 std::string dosFailure(const dos::DosError& e) {
@@ -137,7 +149,7 @@ int run(const scan::ScanCommand& command) {
 
   scan::ScanResult result;
   try {
-    result = scan::scanFiles(*engine, files);
+    result = scan::scanFiles(*engine, files, clamdSizeLimits());
     scanUploadItself(*engine, result);
   } catch (const scan::EngineLost& e) {
     return engineFailure(std::string("the virus scan engine was lost: ") + e.what());

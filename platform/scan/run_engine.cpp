@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,8 @@
 
 #include "platform/dos/process.h"
 #include "platform/scan/clamd_conf.h"
+#include "platform/scan/clamd_probe.h"
+#include "platform/scan/database_age.h"
 #include "platform/scan/engine_limits.h"
 #include "platform/scan/scan_engine.h"
 #include "platform/scan/session_engine.h"
@@ -74,15 +77,74 @@ std::string readReadyLine(int fd) {
 }
 
 // Opens and ends one session: the engine answers.
-bool answers(SessionEngine::Peer peer, const std::vector<ClamdAddress>& addresses,
-             std::string& description, std::string& why) {
+bool sessionOpens(SessionEngine::Peer peer, const std::vector<ClamdAddress>& addresses, int timeout,
+                  std::string& description, std::string& why) {
   try {
-    description = SessionEngine::connect(peer, addresses, scanTimeoutSeconds())->description();
+    description = SessionEngine::connect(peer, addresses, timeout)->description();
     return true;
   } catch (const EngineStartError& e) {
     why = e.what();
     return false;
   }
+}
+
+std::string joined(const std::vector<std::string>& items, const char* separator) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : separator) + item;
+  return text;
+}
+
+std::string sizeText(std::uint64_t bytes) {
+  if (bytes != 0 && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + "M";
+  if (bytes != 0 && bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + "K";
+  return std::to_string(bytes);
+}
+
+// The limits of a clamd as its configuration sets them.
+std::string limitsText(const ClamdConf& conf) {
+  return "MaxFileSize " + sizeText(conf.maxFileSize) + ", MaxScanSize " +
+         sizeText(conf.maxScanSize) + ", MaxRecursion " + std::to_string(conf.maxRecursion) +
+         ", MaxFiles " + std::to_string(conf.maxFiles) + ", StreamMaxLength " +
+         sizeText(conf.streamMaxLength);
+}
+
+// What the clamd at `address` reports of what it cannot examine, from
+// `conf` when it describes that clamd, else from the probes. Empty when
+// it reports it all, else the reason to refuse it; `detail` says how it
+// was found out.
+std::string settingsProblem(const ClamdAddress& address, const ClamdConf& conf, int timeout,
+                            std::string& detail, bool& answered) {
+  const std::string where = describeClamdAddress(address);
+  answered = true;
+  if (describes(conf, address)) {
+    if (!conf.unreadable.empty()) {
+      return conf.path + ", the configuration of " + where + ", has values clamd does not read (" +
+             joined(conf.unreadable, "; ") + "): correct them and restart clamd";
+    }
+    const std::vector<std::string> missing = missingAlertLines(conf);
+    if (!missing.empty()) {
+      return where + " passes as clean what it cannot examine (an archive member past its " +
+             "MaxFileSize or MaxScanSize, archives nested past MaxRecursion, an encrypted " +
+             "archive), as " + conf.path + " stands: add " + joined(missing, " and ") + " to " +
+             conf.path + " and restart clamd (systemctl restart clamav-daemon)";
+    }
+    detail = where + " reports what it cannot examine (" + conf.path +
+             ": AlertExceedsMax and AlertEncryptedArchive on); its limits: " + limitsText(conf);
+    return "";
+  }
+  const ProbeOutcome probe = probeClamd(address, timeout);
+  if (!probe.answered) {
+    answered = false;
+    return where + " answers but cannot be checked: " + joined(probe.problems, "; ");
+  }
+  if (!probe.missing.empty()) {
+    return where + " passes as clean what it cannot examine (" + joined(probe.problems, ", ") +
+           "): add " + joined(probe.missing, " and ") +
+           " to that clamd's clamd.conf (ScanArchive must not be no) and restart it";
+  }
+  detail = where + " reports what it cannot examine (no clamd.conf read for it; asked: an " +
+           "encrypted ZIP and a file past its limits came back as found)";
+  return "";
 }
 
 }  // namespace
@@ -91,35 +153,132 @@ std::unique_ptr<RunEngine> RunEngine::start(std::string& reason) {
   reason.clear();
   unsetenv(kServiceVariable);  // one inherited from elsewhere is not this run's
   std::unique_ptr<RunEngine> engine(new RunEngine());
+  std::string systemClamd;  // why the system clamd was not used, when it was tried
+  int maxAgeDays = 0;
   try {
-    scanTimeoutSeconds();
+    engine->timeoutSeconds_ = scanTimeoutSeconds();
     limitsFromEnvironment();
+    maxAgeDays = databaseMaxAgeDays();
     if (const char* clamd = environment("ZEBSCAN_CLAMD")) {
-      std::string why;
-      if (!answers(SessionEngine::Peer::kClamd, parseClamdList(clamd), engine->description_, why)) {
-        reason = "no clamd of ZEBSCAN_CLAMD answers: " + why +
-                 "; start clamd there or correct ZEBSCAN_CLAMD";
-        return nullptr;
-      }
-      return engine;
-    }
-    if (environment("ZEBSCAN_SIGNATURES") == nullptr) {
-      const std::string socket = localSocketOf(clamdConfPath());
-      std::string why;
+      if (!engine->useClamds(parseClamdList(clamd), reason)) return nullptr;
+    } else if (environment("ZEBSCAN_SIGNATURES") == nullptr) {
+      const std::string conf = clamdConfPath();
+      const std::string socket = readClamdConf(conf).localSocket;
+      std::string description, why;
       if (!socket.empty() && socket.size() < sizeof(sockaddr_un{}.sun_path) &&
-          socket.find('/') != std::string::npos &&
-          answers(SessionEngine::Peer::kClamd, {parseClamdAddress(socket)}, engine->description_,
-                  why)) {
-        setenv("ZEBSCAN_CLAMD", socket.c_str(), 1);
-        return engine;
+          socket.find('/') != std::string::npos) {
+        if (sessionOpens(SessionEngine::Peer::kClamd, {parseClamdAddress(socket)},
+                         engine->timeoutSeconds_, description, why)) {
+          if (!engine->useClamds({parseClamdAddress(socket)}, reason)) return nullptr;
+          setenv("ZEBSCAN_CLAMD", socket.c_str(), 1);
+        } else {
+          systemClamd =
+              "the system clamd (the LocalSocket of " + conf + ") does not answer: " + why;
+        }
       }
     }
   } catch (const EngineStartError& e) {
     reason = e.what();
     return nullptr;
   }
-  if (!engine->startService(reason)) return nullptr;
+  if (engine->addresses_.empty() && !engine->startService(reason)) {
+    if (!systemClamd.empty()) reason += "; " + systemClamd;
+    return nullptr;
+  }
+  engine->noteDatabase();
+  if (const std::string old =
+          databaseAgeWarning(engine->databaseTime_, std::time(nullptr), maxAgeDays);
+      !old.empty()) {
+    engine->warnings_.push_back(old);
+  }
   return engine;
+}
+
+bool RunEngine::useClamds(std::vector<ClamdAddress> addresses, std::string& reason) {
+  const ClamdConf conf = readClamdConf(clamdConfPath());
+  std::vector<std::string> dead, serving;
+  for (const ClamdAddress& address : addresses) {
+    std::string description, why, detail;
+    if (!sessionOpens(SessionEngine::Peer::kClamd, {address}, timeoutSeconds_, description, why)) {
+      dead.push_back(why);
+      continue;
+    }
+    bool answered = true;
+    const std::string problem = settingsProblem(address, conf, timeoutSeconds_, detail, answered);
+    if (!answered) {
+      dead.push_back(problem);
+      continue;
+    }
+    if (!problem.empty()) {
+      reason = problem;
+      return false;
+    }
+    if (serving.empty()) {
+      description_ = description;
+      serving_ = static_cast<std::size_t>(&address - addresses.data());
+    }
+    serving.push_back(describeClamdAddress(address));
+    details_.push_back(detail);
+  }
+  if (serving.empty()) {
+    reason = "no clamd of ZEBSCAN_CLAMD answers: " + joined(dead, "; ") +
+             "; start clamd there or correct ZEBSCAN_CLAMD";
+    return false;
+  }
+  if (!dead.empty()) {
+    warnings_.push_back(joined(dead, "; ") + "; the scans go to " + joined(serving, " and ") +
+                        " instead: start that clamd or take it out of ZEBSCAN_CLAMD");
+  }
+  addresses_ = std::move(addresses);
+  return true;
+}
+
+void RunEngine::noteDatabase() {
+  if (service_) {
+    details_.insert(details_.begin(),
+                    "database: " + std::to_string(signatures_) + " signatures" +
+                        (databaseTime_ == 0 ? "" : ", made " + databaseDateText(databaseTime_)));
+    return;
+  }
+  // "ClamAV 1.4.6/27860/Tue Dec 23 09:29:36 2025 (clamd at ...)"
+  const std::string version = description_.substr(0, description_.find(" (clamd at "));
+  databaseTime_ = clamdDatabaseTime(version);
+  details_.insert(
+      details_.begin(),
+      "database: " + (databaseTime_ == 0
+                          ? std::string("clamd's VERSION names no date (") + version + ")"
+                          : "made " + databaseDateText(databaseTime_)));
+}
+
+std::string RunEngine::whereText() const {
+  if (service_) return "the scan service at " + addressText(addresses_.front());
+  std::string text;
+  for (const ClamdAddress& address : addresses_) {
+    text += text.empty() ? describeClamdAddress(address) : " or " + addressText(address);
+  }
+  return text;
+}
+
+std::string RunEngine::failoverWarning(std::string_view engineLine) const {
+  constexpr std::string_view kAt = "(clamd at ";
+  const std::size_t at = engineLine.rfind(kAt);
+  if (service_ || at == std::string_view::npos || !engineLine.ends_with(")")) return "";
+  const std::string_view served =
+      engineLine.substr(at + kAt.size(), engineLine.size() - 1 - at - kAt.size());
+  for (std::size_t i = serving_ + 1; i < addresses_.size(); ++i) {
+    if (addressText(addresses_[i]) == served) {
+      return describeClamdAddress(addresses_[serving_]) +
+             " stopped answering during the run; the scans go to " +
+             describeClamdAddress(addresses_[i]) + " instead: start that clamd again";
+    }
+  }
+  return "";
+}
+
+bool RunEngine::answers(std::string& why) const {
+  std::string description;
+  return sessionOpens(service_ ? SessionEngine::Peer::kService : SessionEngine::Peer::kClamd,
+                      addresses_, timeoutSeconds_, description, why);
 }
 
 bool RunEngine::startService(std::string& reason) {
@@ -162,28 +321,35 @@ bool RunEngine::startService(std::string& reason) {
   posix_spawnattr_setflags(&attributes,
                            POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   const int rc =
-      posix_spawn(&service_, program.c_str(), &actions, &attributes, argv.data(), environ);
+      posix_spawn(&servicePid_, program.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(childEnd);
   if (rc != 0) {
-    service_ = -1;
+    servicePid_ = -1;
     reason = "cannot start the scan service " + program + ": " + std::strerror(rc) +
              "; install zebscan with its libexec/zebscan directory";
     return false;
   }
 
+  // "READY COUNT TIME"
   const std::string ready = readReadyLine(lifeline_);
-  if (ready != "READY") {
+  long long count = -1, made = 0;
+  if (std::sscanf(ready.c_str(), "READY %lld %lld", &count, &made) != 2) {
     reason = ready.rfind("FAILED ", 0) == 0
                  ? ready.substr(7)
                  : "the scan service " + program + " ended before it was ready";
     return false;
   }
+  signatures_ = static_cast<long>(count);
+  databaseTime_ = static_cast<std::time_t>(made);
   const std::string socket = directory_ + "/engine.sock";
   setenv(kServiceVariable, socket.c_str(), 1);
+  service_ = true;
+  addresses_ = {parseClamdAddress(socket)};
   std::string why;
-  if (!answers(SessionEngine::Peer::kService, {parseClamdAddress(socket)}, description_, why)) {
+  if (!sessionOpens(SessionEngine::Peer::kService, addresses_, timeoutSeconds_, description_,
+                    why)) {
     reason = "the scan service does not answer: " + why;
     unsetenv(kServiceVariable);
     return false;
@@ -193,19 +359,19 @@ bool RunEngine::startService(std::string& reason) {
 
 RunEngine::~RunEngine() {
   if (lifeline_ >= 0) close(lifeline_);
-  if (service_ > 0) {
+  if (servicePid_ > 0) {
     // The service ends on its own once the lifeline closes; a service
     // stuck in a scan is not waited for long.
     int status;
     bool ended = false;
     for (int i = 0; i < 500 && !ended; ++i) {
-      const pid_t done = waitpid(service_, &status, WNOHANG);
-      ended = done == service_ || (done < 0 && errno != EINTR);
+      const pid_t done = waitpid(servicePid_, &status, WNOHANG);
+      ended = done == servicePid_ || (done < 0 && errno != EINTR);
       if (!ended) usleep(10'000);
     }
     if (!ended) {
-      kill(service_, SIGKILL);
-      while (waitpid(service_, &status, 0) < 0 && errno == EINTR) {
+      kill(servicePid_, SIGKILL);
+      while (waitpid(servicePid_, &status, 0) < 0 && errno == EINTR) {
       }
     }
   }

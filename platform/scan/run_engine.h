@@ -9,12 +9,18 @@
 //     then put in ZEBSCAN_CLAMD.
 //   Otherwise the run's own scan service: the program scan-service from
 //     the tool directory, which loads the signatures once
-//     (ZEBSCAN_SIGNATURES, else the system ClamAV database, else the
-//     bundled test signatures) and listens on a unix socket in a private
+//     (ZEBSCAN_SIGNATURES, else the system ClamAV database; with neither
+//     it does not start) and listens on a unix socket in a private
 //     directory (mode 0700) made for the run. Its socket is put in
 //     ZEBSCAN_SCAN_SERVICE. The service ends when this object is
 //     destroyed, and also when this process dies in any way: it watches
 //     a socket whose other end only this process holds.
+//
+// Every clamd that answers must report what it cannot examine (an archive
+// member past its limits, an encrypted archive) rather than pass it as
+// clean: when a clamd.conf describes it (clamd_conf.h), its settings say
+// so; otherwise two probes ask it (clamd_probe.h). A clamd that does not
+// is refused, with the clamd.conf lines to add.
 //
 // Every `scan` started from this process inherits those variables and
 // asks that engine, one connection per scan.
@@ -22,8 +28,13 @@
 
 #include <sys/types.h>
 
+#include <ctime>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/scan/clamd_address.h"
 
 namespace scan {
 
@@ -39,9 +50,37 @@ class RunEngine {
   // do.
   static std::unique_ptr<RunEngine> start(std::string& reason);
 
-  // Which engine: "clamd at /run/clamav/clamd.ctl (ClamAV 1.4.6/...)" or
+  // Which engine: "ClamAV 1.4.6/... (clamd at /run/clamav/clamd.ctl)" or
   // "libclamav 1.4.6 with 1 signatures from /opt/.../signatures".
   std::string description() const { return description_; }
+
+  // What `zebscan --check` says of the engine beyond its description:
+  // the database's size and date, what the clamd reports and its limits.
+  const std::vector<std::string>& details() const { return details_; }
+
+  // Lines for the operator that do not stop the run: a clamd of the list
+  // that does not answer while a later one does, a database older than
+  // ZEBSCAN_DATABASE_MAX_AGE_DAYS.
+  const std::vector<std::string>& warnings() const { return warnings_; }
+
+  // The signatures loaded, -1 when the engine does not say (clamd).
+  long signatureCount() const { return signatures_; }
+  // When the database was made, 0 when unknown.
+  std::time_t databaseTime() const { return databaseTime_; }
+
+  // "clamd at /run/clamav/clamd.ctl", "clamd at A or B", "the scan
+  // service at DIR/engine.sock": where the scans go.
+  std::string whereText() const;
+
+  // For a scan report's engine line ("ClamAV ... (clamd at B)"): a
+  // warning when it names a clamd of the list after the one that served at
+  // start-up, which then stopped answering; empty otherwise.
+  std::string failoverWarning(std::string_view engineLine) const;
+
+  // Whether the engine answers now: a session opens with one of its
+  // addresses, each waited for ZEBSCAN_SCAN_TIMEOUT at most. False with
+  // `why` naming each address and its failure.
+  bool answers(std::string& why) const;
 
   // Stops the scan service, if one was started, and removes its private
   // directory.
@@ -52,9 +91,21 @@ class RunEngine {
  private:
   RunEngine() = default;
   bool startService(std::string& reason);
+  // Checks every clamd of `addresses`: at least one answers, and each that
+  // answers reports what it cannot examine.
+  bool useClamds(std::vector<ClamdAddress> addresses, std::string& reason);
+  void noteDatabase();
 
+  bool service_ = false;  // the run's own scan service, else clamd
+  std::vector<ClamdAddress> addresses_;
+  std::size_t serving_ = 0;  // the address that answered first at start-up
+  int timeoutSeconds_ = 120;
   std::string description_;
-  pid_t service_ = -1;
+  std::vector<std::string> details_;
+  std::vector<std::string> warnings_;
+  long signatures_ = -1;
+  std::time_t databaseTime_ = 0;
+  pid_t servicePid_ = -1;
   int lifeline_ = -1;      // this end held here; the service ends when it closes
   std::string directory_;  // the service's private directory
 };

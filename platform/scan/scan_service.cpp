@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/scan/database_time.h"
 #include "platform/scan/engine_choice.h"
 #include "platform/scan/scan_engine.h"
 #include "platform/scan/service_session.h"
@@ -65,9 +66,10 @@ int serveScans(int lifeline, const std::string& directory) {
   }
   // libclamav's own helpers read TMPDIR too.
   setenv("TMPDIR", temporary.c_str(), 1);
-  std::unique_ptr<ScanEngine> engine;
+  std::unique_ptr<ClamavEngine> engine;
+  std::string signatures;
   try {
-    engine = loadEngine(temporary);
+    engine = loadEngine(temporary, signatures);
   } catch (const EngineStartError& e) {
     sendLine(lifeline, std::string("FAILED ") + e.what());
     return 1;
@@ -81,7 +83,8 @@ int serveScans(int lifeline, const std::string& directory) {
   // Files of one session are scanned side by side, on the CPUs this
   // process may use; libclamav's compiled engine takes concurrent scans.
   WorkerPool workers(usableCpus(kMostWorkers));
-  sendLine(lifeline, "READY");
+  sendLine(lifeline, "READY " + std::to_string(engine->signatureCount()) + " " +
+                         std::to_string(databaseTime(signatures)));
   for (;;) {
     pollfd waiting[2] = {{listener, POLLIN, 0}, {lifeline, POLLIN, 0}};
     if (poll(waiting, 2, -1) < 0) {

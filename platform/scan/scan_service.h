@@ -12,7 +12,9 @@
 // engine; their answers come as they are ready (service_session.h).
 //
 // The lifeline is a socket whose other end only the run holds: the
-// service's first line on it is "READY" or "FAILED reason", and when it
+// service's first line on it is "READY COUNT TIME" (the signatures loaded
+// and when their database was made, database_time.h) or "FAILED reason",
+// and when it
 // reads the end of it (the run ended or died, SIGKILL included) it
 // removes DIR with everything in it and exits.
 #pragma once

@@ -8,6 +8,7 @@
 #include "platform/dos/stop_signals.h"
 #include "platform/dos/tree.h"
 #include "platform/scan/run_engine.h"
+#include "src/app/engine_watch.h"
 #include "src/app/setup_check.h"
 #include "src/integrity/examined_upload.h"
 #include "src/integrity/integrity_check.h"
@@ -64,7 +65,7 @@ void startScanEngine(std::unique_ptr<scan::RunEngine>& engine) {
   if (!engine) throw RunError(dos::kIllegalFunctionCall, "the scan engine cannot start: " + reason);
 }
 
-void startUp(Run& run, std::unique_ptr<scan::RunEngine>& engine) {
+void startUp(Run& run, std::unique_ptr<scan::RunEngine>& engine, EventRecord& events) {
   RunState& s = run.state;
   run.step([&] { clearScreen(); });
   run.activity = "making the home directory \\RUZUVI current";
@@ -82,6 +83,7 @@ void startUp(Run& run, std::unique_ptr<scan::RunEngine>& engine) {
   run.step([&] { checkConfiguration(s); });
   run.step([&] { checkTools(); });
   run.step([&] { startScanEngine(engine); });
+  EngineWatch(engine.get()).started(events);
   // The engine, started before, keeps every CPU for its scans; the
   // commands of the run, one at a time, stay on one while it is theirs.
   dos::keepToCurrentCpu();
@@ -245,10 +247,12 @@ int runSequence() {
   EventRecord events = EventRecord::fromEnvironment();
   std::unique_ptr<scan::RunEngine> engine;  // held to the end of the run
   try {
-    startUp(run, engine);
+    startUp(run, engine, events);
+    EngineWatch watch(engine.get());
     while (!run.atEnd(run.archiveList)) {
       dos::reviewCpuPlacement();
       processArchive(run, events);
+      if (watch.lostAfterArchive(run)) break;
     }
     endRun(run);
     leaveWorkAreaEmpty(run);

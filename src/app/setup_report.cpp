@@ -93,7 +93,14 @@ int checkSetup() {
                  if (!engine) throw RunError(dos::kIllegalFunctionCall, reason);
                }) &&
         all;
-  if (engine) std::printf("   %s\n", engine->description().c_str());
+  if (engine) {
+    std::printf("   %s\n", engine->description().c_str());
+    for (const std::string& detail : engine->details()) std::printf("   %s\n", detail.c_str());
+    // Worth fixing, but a run would go on.
+    for (const std::string& warning : engine->warnings()) {
+      std::printf("warning: %s\n", warning.c_str());
+    }
+  }
   return all ? 0 : 1;
 }
 

@@ -37,6 +37,12 @@ EventRecord EventRecord::fromEnvironment() {
   return record;
 }
 
+void EventRecord::noteEngine(std::string description, long signatures, std::string databaseDate) {
+  engine_ = std::move(description);
+  signatures_ = signatures;
+  databaseDate_ = std::move(databaseDate);
+}
+
 void EventRecord::noteArchive(const Run& run) {
   if (!active()) return;
   const RunState& s = run.state;
@@ -101,6 +107,9 @@ void EventRecord::writeRun(const Run& run, int exitStatus) {
       {"archives_processed", archives_},
       {"moved", s.movedCount},
       {"exit_status", exitStatus},
+      {"engine", jsonText(engine_)},
+      {"signature_count", signatures_ < 0 ? nlohmann::json() : nlohmann::json(signatures_)},
+      {"database_date", databaseDate_},
   };
   append(line.dump(), dos::Durability::kOnDisk);
 }

@@ -18,6 +18,9 @@ class EventRecord {
   static EventRecord fromEnvironment();
   bool active() const { return !path_.empty(); }
 
+  // Notes the run's scan engine: its description, the signatures loaded
+  // (-1 when it does not say) and its database's date ("" when unknown).
+  void noteEngine(std::string description, long signatures, std::string databaseDate);
   // Notes the archive at hand (its host path, size and SHA-256: those of
   // its pin when it has one) before it is examined.
   void noteArchive(const Run& run);
@@ -36,6 +39,9 @@ class EventRecord {
   std::string sha256_;
   long long size_ = -1;
   long archives_ = 0;
+  std::string engine_;
+  long signatures_ = -1;
+  std::string databaseDate_;
   bool failed_ = false;
 };
 

@@ -80,6 +80,30 @@ TEST_F(EventRecordTest, OneLinePerArchiveAndOneForTheRun) {
   EXPECT_EQ(lines[2]["exit_status"], 0);
 }
 
+TEST_F(EventRecordTest, TheRunLineNamesTheEngineAndItsDatabase) {
+  const struct {
+    long signatures;
+    const char* date;
+    json count;
+  } cases[] = {
+      {8700123, "2025-12-23 09:29", 8700123},
+      {-1, "", nullptr},  // a clamd says no count; an engine not started says nothing
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(events_);
+    EventRecord record = EventRecord::fromEnvironment();
+    if (c.signatures >= 0)
+      record.noteEngine("libclamav 1.4.6 with 8700123 signatures", c.signatures, c.date);
+    record.writeRun(run_, 0);
+    const std::vector<json> lines = eventLines(events_);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["engine"],
+              c.signatures >= 0 ? "libclamav 1.4.6 with 8700123 signatures" : "");
+    EXPECT_EQ(lines[0]["signature_count"], c.count);
+    EXPECT_EQ(lines[0]["database_date"], c.date);
+  }
+}
+
 TEST_F(EventRecordTest, AFileThatCannotBeWrittenIsToldOnceAndTheRunGoesOn) {
   std::filesystem::create_directory(events_);
   EventRecord record = EventRecord::fromEnvironment();

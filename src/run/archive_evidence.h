@@ -29,6 +29,9 @@ struct ArchiveEvidence {
   bool listingComplete = false;   // both rule lines of the contents listing read
   long listedFiles = 0;           // file entries of the contents listing
   std::uint64_t listedBytes = 0;  // their total length
+  // The scanner ran and left no complete report: it may have lost its
+  // engine, which the run then checks.
+  bool scanUnreported = false;
 
   // The outcome, for the events file.
   std::string verdict;   // "clean", "damaged", "possibly infected" or "left untouched"

@@ -81,6 +81,7 @@ void scanWorkDirectory(Run& run) {
     findings = coverage.findings;
     run.evidence.findings = coverage.findings;
     run.evidence.engine = coverage.engine;
+    run.evidence.scanUnreported = !coverage.complete;
     infected = verdictLine.empty() || possiblyInfected(verdictLine);
     if (!infected) {
       shortfall = incompleteExamination(run.evidence, dos::summarizeTree(kWorkDirectory), coverage);
@@ -111,9 +112,10 @@ void scanWorkDirectory(Run& run) {
         run.writeLogLine({"--> ", s.archiveName, " was not examined in full: ", shortfall});
       });
     }
-    const std::string reason = !findings.empty()    ? "possible virus: " + findings
-                               : !shortfall.empty() ? "not examined in full: " + shortfall
-                                                    : "possible virus: the scan report says so";
+    const std::string reason = !findings.empty()     ? "possible virus: " + findings
+                               : !shortfall.empty()  ? "not examined in full: " + shortfall
+                               : verdictLine.empty() ? "not examined: the scanner wrote no report"
+                                                     : "possible virus: the scan report says so";
     run.evidence.verdict = "possibly infected";
     quarantineArchive(run, " ,", reason);
   }

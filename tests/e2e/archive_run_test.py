@@ -9,7 +9,7 @@ import time
 import unittest
 import zipfile
 
-from drive import ADDRESS, EICAR, ZEBSCAN, DriveTest
+from drive import ADDRESS, EICAR, SIGNATURES, ZEBSCAN, DriveTest
 
 TIME = r"\d\d:\d\d:\d\d"
 DATE = r"\d\d-\d\d-\d{4}"
@@ -249,6 +249,38 @@ class ArchiveRunTest(DriveTest):
         self.assertIn("the scan engine cannot start", result.stderr)
         self.assertIn("no-such-database", result.stderr)
 
+    def test_without_clamd_or_a_database_the_run_says_what_to_install(self):
+        system = "/var/lib/clamav"  # libclamav's database directory on Debian
+        if os.path.isdir(system) and any(name.endswith((".cvd", ".cld", ".cud", ".ndb", ".hdb"))
+                                         for name in os.listdir(system)):
+            self.skipTest("this machine has a ClamAV database in " + system)
+        self.make_zip("UP/GAMES.ZIP", [("readme.txt", b"clean")])
+        result = self.run_zebscan(env={"ZEBSCAN_SIGNATURES": ""})  # the bundled ones unnamed
+        self.assertEqual(result.status, 255)
+        self.assertEqual(os.listdir(self.path("UP")), ["GAMES.ZIP"])
+        self.assertIn("/var/lib/clamav holds no ClamAV database; install Debian's "
+                      "clamav-freshclam", result.stderr)
+        self.assertIn("run freshclam", result.stderr)
+
+    def test_an_old_database_is_a_warning_and_the_run_goes_on(self):
+        self.make_zip("UP/GAMES.ZIP", [("readme.txt", b"clean")])
+        database = self.path("db")
+        os.makedirs(database)
+        shutil.copy(os.path.join(SIGNATURES, "zebscan-test.ndb"), database)
+        for age_days, warned in ((30, True), (0, False)):
+            with self.subTest(age_days):
+                made = time.time() - age_days * 86400 - 60
+                os.utime(os.path.join(database, "zebscan-test.ndb"), (made, made))
+                result = self.run_zebscan(env={"ZEBSCAN_SIGNATURES": database,
+                                               "ZEBSCAN_DATABASE_MAX_AGE_DAYS": "7"})
+                self.assertEqual(result.status, 0, result.stderr)
+                self.assertEqual(os.listdir(self.path("UP")), ["GAMES.ZIP"])
+                if warned:
+                    self.assertRegex(result.stderr, r"^zebscan: the virus database is 30 days old "
+                                     r"\(made \d{4}-\d\d-\d\d \d\d:\d\d\): check that freshclam runs")
+                else:
+                    self.assertEqual(result.stderr, "")
+
     def test_the_pause_with_nobody_at_the_keyboard_goes_on(self):
         self.config(pause="Y")
         self.make_zip("UP/TESTVIR.ZIP", [("eicar.com", EICAR)])
@@ -267,6 +299,7 @@ class PauseInATerminalTest(DriveTest):
         self.session = "zebscan-pause-%d" % os.getpid()
         self.done = self.path("done")
         command = (f"cd {self.drive} && ZEBSCAN_DRIVE_C={self.drive} LANG=C.UTF-8 "
+                   f"ZEBSCAN_CLAMD_CONF=/dev/null ZEBSCAN_SIGNATURES={SIGNATURES} "
                    f"{os.path.abspath(ZEBSCAN)}; echo $? > {self.done}; sleep 30")
         subprocess.run(["tmux", "new-session", "-d", "-x", "80", "-y", "25", "-s",
                         self.session, command], check=True)

@@ -17,6 +17,12 @@ import zipfile
 
 BUILD = os.environ.get("ZEBSCAN_BUILD", os.path.join(os.path.dirname(__file__), "../../build"))
 ZEBSCAN = os.path.join(BUILD, "bin", "zebscan")
+# The bundled test signatures: a run uses them only when they are named, so
+# every run of the tests names them (also those started with os.environ).
+SIGNATURES = os.path.join(BUILD, "libexec", "zebscan", "signatures")
+os.environ.setdefault("ZEBSCAN_SIGNATURES", SIGNATURES)
+# Their date is when the build copied them, which says nothing of the tests.
+os.environ.setdefault("ZEBSCAN_DATABASE_MAX_AGE_DAYS", "0")
 FULL_BLOCK = "\u2588"
 EICAR = (b"X5O!P%@AP[4\\PZX54(P^)7CC)7}$" + b"EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*")
 ADDRESS = re.compile(r" in module RUZUVI1B at address [0-9A-F]{4}:[0-9A-F]{4}$")
@@ -79,6 +85,7 @@ class DriveTest(unittest.TestCase):
         environment["ZEBSCAN_DRIVE_C"] = self.drive
         # The bundled test signatures, whatever clamd or database the machine has.
         environment.setdefault("ZEBSCAN_CLAMD_CONF", "/dev/null")
+        environment.setdefault("ZEBSCAN_SIGNATURES", SIGNATURES)
         # The archives of a test are made a moment before its run.
         environment.setdefault("ZEBSCAN_SETTLE_SECONDS", "0")
         environment.update(env or {})

@@ -105,7 +105,10 @@ class InstalledRunTest(DriveTest):
         working directory outside every drive; as USER through setpriv."""
         environment = {"PATH": "/usr/bin:/bin", "HOME": self.elsewhere, "SHELL": "/bin/sh",
                        "ZEBSCAN_DRIVE_C": self.drive,
-                       "ZEBSCAN_SETTLE_SECONDS": os.environ.get("ZEBSCAN_SETTLE_SECONDS", "0")}
+                       "ZEBSCAN_SETTLE_SECONDS": os.environ.get("ZEBSCAN_SETTLE_SECONDS", "0"),
+                       # The installed test signatures, named: no clamd or database
+                       # of the machine's own is used.
+                       "ZEBSCAN_SIGNATURES": installed("libexec/zebscan/signatures")}
         # The sanitizer build's settings, when the test build runs this.
         environment.update({k: v for k, v in os.environ.items() if k.endswith("SAN_OPTIONS")})
         command = [installed("bin/zebscan")]

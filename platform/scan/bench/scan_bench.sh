@@ -12,7 +12,9 @@ here="$(cd "$(dirname "$0")" && pwd)"
 scan="${1:-$here/../../../build/libexec/zebscan/scan}"
 scan="$(realpath "$scan")"
 clamd="${ZEBSCAN_CLAMD:-}"
-unset ZEBSCAN_CLAMD ZEBSCAN_SIGNATURES
+unset ZEBSCAN_CLAMD
+# The bundled test signatures beside the scanner, named (none is used unnamed).
+export ZEBSCAN_SIGNATURES="$(dirname "$scan")/signatures"
 
 drive="$(mktemp -d /tmp/zebscan-scan-bench-XXXXXX)"
 trap 'rm -rf "$drive"' EXIT

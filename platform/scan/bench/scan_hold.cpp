@@ -26,6 +26,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::fprintf(stderr, "scan-hold: %s\n", engine->description().c_str());
+  for (const std::string& detail : engine->details()) {
+    std::fprintf(stderr, "scan-hold: %s\n", detail.c_str());
+  }
+  for (const std::string& warning : engine->warnings()) {
+    std::fprintf(stderr, "scan-hold: warning: %s\n", warning.c_str());
+  }
   pid_t child;
   const int rc = posix_spawnp(&child, argv[1], nullptr, nullptr, argv + 1, environ);
   if (rc != 0) {

@@ -1,9 +1,11 @@
 // The built scanner asking a clamd: a real one started by the test for
 // the main paths, a fake one for the faults a real one cannot show.
+#include <clamav.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "platform/scan/engine_choice.h"
 #include "platform/scan/tests/fake_clamd.h"
 #include "platform/scan/tests/real_clamd.h"
 #include "platform/scan/tests/report_checks.h"
@@ -99,26 +101,139 @@ TEST(RealClamd, TheSystemClamdServesWhenNothingIsSet) {
   ScanDrive drive;
   drive.writeWorkFile("eicar.com", kEicar);
   RealClamd clamd(drive.root() + "/clamd", "1M");
-  const std::string conf = drive.root() + "/system-clamd.conf";
-  const std::string deadConf = drive.root() + "/dead-clamd.conf";
-  std::ofstream(conf) << "# as Debian's\nLocalSocket " << clamd.socketPath() << "\n";
-  std::ofstream(deadConf) << "LocalSocket " << deadSocket(drive.root()) << "\n";
   const struct {
     Environment env;
     const char* engine;  // the start of the report's engine line
   } cases[] = {
-      {{{"ZEBSCAN_CLAMD_CONF", conf}}, "Engine: ClamAV 1."},
+      {{{"ZEBSCAN_CLAMD_CONF", clamd.confPath()}}, "Engine: ClamAV 1."},
       // Signatures named: loaded in the run, not the system clamd's.
-      {{{"ZEBSCAN_CLAMD_CONF", conf}, {"ZEBSCAN_SIGNATURES", bundledSignatures()}},
+      {{{"ZEBSCAN_CLAMD_CONF", clamd.confPath()}, {"ZEBSCAN_SIGNATURES", bundledSignatures()}},
        "Engine: libclamav "},
-      // The system clamd not answering: its database loaded in the run.
-      {{{"ZEBSCAN_CLAMD_CONF", deadConf}}, "Engine: libclamav "},
   };
   for (const auto& c : cases) {
     const ScanRun run = runScan(drive, systemCommandLine(), c.env);
     const std::string report = drive.report();
     EXPECT_EQ(checkReportForm(report), "      1") << run.output << run.errors;
     EXPECT_NE(lineStartingWith(report, c.engine), "") << report;
+  }
+}
+
+TEST(RealClamd, TheSystemClamdNotAnsweringLeavesTheSystemDatabaseOrARefusal) {
+  ScanDrive drive;
+  drive.writeWorkFile("eicar.com", kEicar);
+  const std::string deadConf = drive.root() + "/dead-clamd.conf";
+  std::ofstream(deadConf) << "LocalSocket " << deadSocket(drive.root()) << "\n";
+  const ScanRun run = runScan(drive, systemCommandLine(), {{"ZEBSCAN_CLAMD_CONF", deadConf}});
+  if (scan::holdsDatabase(cl_retdbdir())) {
+    // The same signatures as the clamd's, loaded in the run.
+    EXPECT_NE(lineStartingWith(drive.report(), "Engine: libclamav "), "") << run.output;
+    return;
+  }
+  // Never the bundled test signatures in their place.
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_FALSE(drive.hasReport());
+  for (const std::string& said :
+       {std::string(cl_retdbdir()) + " holds no ClamAV database",
+        std::string("install Debian's clamav-freshclam"), std::string("run freshclam"),
+        "the system clamd (the LocalSocket of " + deadConf + ") does not answer"}) {
+    EXPECT_NE(run.errors.find(said), std::string::npos) << said << ": " << run.errors;
+  }
+}
+
+// A run's engine started as the system starts it (scan-hold), for what it
+// says at its start.
+ScanRun startEngine(const ScanDrive& drive, const Environment& env) {
+  return runInDrive(drive, {holdProgram(), "/bin/true"}, env);
+}
+
+TEST(RealClamd, AClamdThatPassesWhatItCannotExamineIsRefusedWithTheLinesToAdd) {
+  if (!RealClamd::installed()) GTEST_SKIP() << kNoClamd;
+  ScanDrive drive;
+  RealClamd defaults(drive.root() + "/defaults", "1M", false);
+  RealClamd alerting(drive.root() + "/alerting", "1M", true);
+  const std::string conf = defaults.confPath();
+  const struct {
+    Environment env;
+    std::vector<std::string> said;  // on standard error
+  } refused[] = {
+      // Found through its clamd.conf, or named with it: the conf says so.
+      {{{"ZEBSCAN_CLAMD_CONF", conf}},
+       {"clamd at " + defaults.socketPath() + " passes as clean what it cannot examine",
+        "add AlertExceedsMax yes and AlertEncryptedArchive yes to " + conf + " and restart clamd"}},
+      {{{"ZEBSCAN_CLAMD_CONF", conf}, {"ZEBSCAN_CLAMD", defaults.socketPath()}},
+       {"add AlertExceedsMax yes and AlertEncryptedArchive yes to " + conf}},
+      // Named without a conf: the probes say so.
+      {{{"ZEBSCAN_CLAMD", defaults.socketPath()}},
+       {"an encrypted ZIP came back as OK", "a file of 3 GiB came back as OK",
+        "add AlertEncryptedArchive yes and AlertExceedsMax yes to that clamd's clamd.conf"}},
+      {{{"ZEBSCAN_CLAMD", defaults.tcpAddress()}},
+       {"an encrypted ZIP came back as OK", "ZIPs nested 64 deep came back as OK"}},
+      // One clamd of the list that does not is enough: a scan may fail over to it.
+      {{{"ZEBSCAN_CLAMD", alerting.socketPath() + "," + defaults.socketPath()}},
+       {"clamd at " + defaults.socketPath() + " passes as clean"}},
+  };
+  for (const auto& c : refused) {
+    const ScanRun run = startEngine(drive, c.env);
+    EXPECT_EQ(run.status, 2) << run.errors;
+    for (const std::string& said : c.said) {
+      EXPECT_NE(run.errors.find(said), std::string::npos) << said << ":\n" << run.errors;
+    }
+  }
+  // The twins, with the alerts on.
+  const struct {
+    Environment env;
+    const char* said;
+  } used[] = {
+      {{{"ZEBSCAN_CLAMD_CONF", alerting.confPath()}}, "reports what it cannot examine ("},
+      {{{"ZEBSCAN_CLAMD", alerting.socketPath()}}, "asked: an encrypted ZIP and a file past"},
+      {{{"ZEBSCAN_CLAMD", alerting.tcpAddress()}}, "asked: an encrypted ZIP and a file past"},
+  };
+  for (const auto& c : used) {
+    const ScanRun run = startEngine(drive, c.env);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.errors.find(c.said), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("warning"), std::string::npos) << run.errors;
+  }
+}
+
+TEST(RealClamd, ADeadAddressThatALaterOneCoversIsAWarning) {
+  if (!RealClamd::installed()) GTEST_SKIP() << kNoClamd;
+  ScanDrive drive;
+  RealClamd clamd(drive.root() + "/clamd", "1M");
+  const std::string dead = deadSocket(drive.root());
+  const ScanRun run = startEngine(drive, {{"ZEBSCAN_CLAMD", dead + "," + clamd.socketPath()}});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(run.errors.find("scan-hold: warning: cannot reach clamd at " + dead +
+                            ": No such file or directory; the scans go to clamd at " +
+                            clamd.socketPath() + " instead"),
+            std::string::npos)
+      << run.errors;
+  const ScanRun alone = startEngine(drive, {{"ZEBSCAN_CLAMD", clamd.socketPath()}});
+  EXPECT_EQ(alone.errors.find("warning"), std::string::npos) << alone.errors;
+}
+
+TEST(RealClamd, TheScannerAppliesTheSizeLimitsOfTheClamdConfItReads) {
+  if (!RealClamd::installed()) GTEST_SKIP() << kNoClamd;
+  ScanDrive drive;
+  drive.writeWorkFile("small.txt", "hello\r\n");
+  drive.writeWorkFile("large.txt", std::string(4096, 'a'));
+  RealClamd clamd(drive.root() + "/clamd", "1M");  // clamd's own MaxFileSize: 100M
+  const std::string conf = drive.root() + "/limits.conf";
+  const struct {
+    std::string lines;
+    std::vector<std::string> findings;
+  } cases[] = {
+      {"MaxFileSize 2K\n", {kWork + "large.txt  NOT EXAMINED beyond clamd's limit MaxFileSize"}},
+      {"MaxScanSize 3K\n", {kWork + "large.txt  NOT EXAMINED beyond clamd's limit MaxScanSize"}},
+      {"MaxFileSize 5K\n", {"No possibly infected file found."}},
+      {"", {"No possibly infected file found."}},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(conf) << c.lines << "LocalSocket " << clamd.socketPath() << "\n";
+    const ScanRun run =
+        runScan(drive, systemCommandLine(),
+                {{"ZEBSCAN_CLAMD", clamd.socketPath()}, {"ZEBSCAN_CLAMD_CONF", conf}});
+    EXPECT_EQ(findings(drive.report()), c.findings) << c.lines << run.output;
   }
 }
 

@@ -60,7 +60,7 @@ bool answersPing(const std::string& path) {
 
 bool RealClamd::installed() { return access(kClamdProgram, X_OK) == 0; }
 
-RealClamd::RealClamd(const std::string& directory, const std::string& streamMaxLength)
+RealClamd::RealClamd(const std::string& directory, const std::string& streamMaxLength, bool alerts)
     : directory_(directory), socket_(directory + "/clamd.sock"), port_(freePort()) {
   fs::create_directories(directory_ + "/db");
   fs::create_directories(directory_ + "/tmp");
@@ -74,8 +74,7 @@ RealClamd::RealClamd(const std::string& directory, const std::string& streamMaxL
                       << "DatabaseDirectory " << directory_ << "/db\n"
                       << "TemporaryDirectory " << directory_ << "/tmp\n"
                       << "LogFile " << directory_ << "/clamd.log\n"
-                      << "AlertEncryptedArchive yes\n"
-                      << "AlertExceedsMax yes\n"
+                      << (alerts ? "AlertEncryptedArchive yes\nAlertExceedsMax yes\n" : "")
                       << "StreamMaxLength " << streamMaxLength << "\n";
   std::string program = kClamdProgram, config = "--config-file=" + conf;
   char* argv[] = {program.data(), config.data(), nullptr};
@@ -100,6 +99,7 @@ RealClamd::RealClamd(const std::string& directory, const std::string& streamMaxL
 
 RealClamd::~RealClamd() {
   if (pid_ > 0) {
+    kill(pid_, SIGCONT);  // a test may have stopped it
     kill(pid_, SIGTERM);
     int status;
     waitpid(pid_, &status, 0);

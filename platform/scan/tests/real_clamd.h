@@ -21,13 +21,17 @@ class RealClamd {
 
   // Starts clamd in `directory` (made if missing) with
   // StreamMaxLength `streamMaxLength`, and waits until it answers.
-  // Throws std::runtime_error with its log when it does not.
-  RealClamd(const std::string& directory, const std::string& streamMaxLength);
+  // With `alerts` it reports what it cannot examine (AlertExceedsMax,
+  // AlertEncryptedArchive); without, it has Debian's defaults for them.
+  // Throws std::runtime_error with its log when it does not start.
+  RealClamd(const std::string& directory, const std::string& streamMaxLength, bool alerts = true);
   ~RealClamd();
   RealClamd(const RealClamd&) = delete;
   RealClamd& operator=(const RealClamd&) = delete;
 
   const std::string& socketPath() const { return socket_; }
+  std::string confPath() const { return directory_ + "/clamd.conf"; }
+  pid_t pid() const { return pid_; }
   std::string tcpAddress() const { return "127.0.0.1:" + std::to_string(port_); }
 
  private:

@@ -1,5 +1,6 @@
 // The built scanner run end to end on a temporary drive, as the system
 // runs it: from the home directory, with the system's command line.
+#include <clamav.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/scan/engine_choice.h"
 #include "platform/scan/tests/report_checks.h"
 #include "platform/scan/tests/scan_e2e_test_support.h"
 
@@ -122,15 +124,23 @@ TEST(ScanE2E, CleanTreeGivesZeroAndSaysSo) {
   EXPECT_EQ(findings(report), std::vector<std::string>{"No possibly infected file found."});
 }
 
-TEST(ScanE2E, DefaultSignaturesKnowTheEicarFile) {
+TEST(ScanE2E, TheBundledSignaturesOnlyWhenNamed) {
   ScanDrive drive;
   drive.writeWorkFile("eicar.com", kEicar);
+  runScan(drive, systemCommandLine(), kBundled);
+  EXPECT_EQ(findings(drive.report()),
+            std::vector<std::string>{kWork + "eicar.com  FOUND " + kSignature});
   const ScanRun run = runScan(drive, systemCommandLine());  // ZEBSCAN_SIGNATURES unset
-  ASSERT_TRUE(drive.hasReport()) << run.output;
-  const std::string report = drive.report();
-  EXPECT_EQ(checkReportForm(report), "      1");
-  ASSERT_EQ(findings(report).size(), 1u) << report;
-  EXPECT_NE(findings(report)[0].find("EICAR"), std::string::npos) << report;
+  if (scan::holdsDatabase(cl_retdbdir())) {
+    EXPECT_NE(lineStartingWith(drive.report(), std::string("Engine: libclamav ")), "")
+        << run.output;
+    EXPECT_EQ(lineStartingWith(drive.report(), "Engine: ").find(bundledSignatures()),
+              std::string::npos);
+    return;
+  }
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_FALSE(drive.hasReport());
+  EXPECT_NE(run.errors.find("install Debian's clamav-freshclam"), std::string::npos) << run.errors;
 }
 
 TEST(ScanE2E, UnreadableFilesAndDirectoriesCountAsPossiblyInfected) {
