@@ -96,7 +96,7 @@ void deleteQuarantinedSource(const std::string& archive, const std::string& sour
   runChildCommand("del " + archive, {"ZEBSCAN_DELETE_IDENTITY=" + (before ? *before : identity)});
   const std::optional<std::string> after = dos::pathIdentity(source);
   if (!after) return;
-  if (*after == identity || (before && *after == *before && *before == identity)) {
+  if (*after == identity) {
     throw RunError(dos::kPathFileAccessError,
                    "the archive was copied to quarantine but could not be deleted from " +
                        dos::hostLocation(source) + ": it is still downloadable");
