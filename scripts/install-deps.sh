@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests, the demo, the package
-# (dpkg-dev, lintian) and the benchmarks (clamav for clamscan, strace) need.
+# Installs the Debian packages the build, the tests, the fuzz targets
+# (clang-16 with its libFuzzer and sanitizer runtimes), the demo, the
+# package (dpkg-dev, lintian) and the benchmarks (clamav for clamscan,
+# strace) need.
 # As root it runs apt-get; otherwise it prints the apt-get line to run.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config clang clang-format libgtest-dev libgmock-dev
           libbenchmark-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev libclamav-dev
           nlohmann-json3-dev nettle-dev zip unzip p7zip-full zstd python3 tmux hyperfine strace
-          clamav clamav-daemon clamav-testfiles dpkg-dev lintian)
+          clamav clamav-daemon clamav-testfiles dpkg-dev lintian clang-16 libclang-rt-16-dev)
 
 missing=()
 for p in "${packages[@]}"; do
