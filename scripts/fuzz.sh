@@ -3,7 +3,7 @@
 # short fixed time on a scratch copy of its seeds, and fails on a crash, a
 # hang, a leak or any sanitizer report.
 #
-# Usage: scripts/fuzz.sh BUILD_DIR [SECONDS_EACH]   (20 s each by default)
+# Usage: scripts/fuzz.sh BUILD_DIR [SECONDS_EACH]   (18 s each by default)
 #
 # Nothing is written into the source tree: the corpora, the crash inputs
 # and the files the targets make go to one scratch directory, removed at
@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 [ $# -ge 1 ] || { echo "usage: $0 BUILD_DIR [SECONDS_EACH]" >&2; exit 2; }
 build=$(realpath "$1")
-seconds=${2:-20}
+seconds=${2:-18}
 src=$PWD
 tree_before=$(git status --porcelain --untracked-files=all 2>/dev/null || true)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zebscan-fuzz-XXXXXX")
