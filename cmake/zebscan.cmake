@@ -83,3 +83,11 @@ if(ZEBSCAN_FUZZ)
     message(WARNING "ZEBSCAN_FUZZ needs clang; the fuzz targets are left out")
   endif()
 endif()
+# Clang before 15 lacks the builtin that libstdc++'s std::source_location
+# needs, so the tree would fail half way; say so at once. scripts/test.sh
+# builds the fuzz targets with clang-16.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 15)
+  message(FATAL_ERROR "clang ${CMAKE_CXX_COMPILER_VERSION} cannot build this tree (no "
+                      "std::source_location); use clang 15 or later, e.g. "
+                      "CC=clang-16 CXX=clang++-16")
+endif()

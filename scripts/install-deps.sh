@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests (zstd, lz4, lzip, lzop and 7z make
-# the scanner's format fixtures), the demo, the package
-# (dpkg-dev, lintian) and the benchmarks (clamav for clamscan, strace) need.
+# the scanner's format fixtures), the fuzz targets (clang-16 with its libFuzzer and
+# sanitizer runtimes), the demo, the package (dpkg-dev, lintian) and the benchmarks
+# (clamav for clamscan, strace) need.
 # As root it runs apt-get; otherwise it prints the apt-get line to run.
 set -euo pipefail
 
@@ -9,7 +10,7 @@ packages=(cmake ninja-build g++ pkg-config clang clang-format libgtest-dev libgm
           libbenchmark-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev liblz4-dev liblz-dev
           liblzo2-dev libclamav-dev nlohmann-json3-dev nettle-dev zip unzip p7zip-full zstd lz4
           lzip lzop python3 tmux hyperfine strace
-          clamav clamav-daemon clamav-testfiles dpkg-dev lintian)
+          clamav clamav-daemon clamav-testfiles dpkg-dev lintian clang-16 libclang-rt-16-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds from scratch (with AddressSanitizer and
-# UndefinedBehaviorSanitizer, warnings as errors) and runs every test.
+# UndefinedBehaviorSanitizer, warnings as errors) and runs every test; then
+# builds the fuzz targets with clang and runs each for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,3 +27,15 @@ echo "== tests"
 # (clamav-daemon started with a downloaded database) is never asked.
 export ZEBSCAN_CLAMD_CONF=/dev/null
 ctest --test-dir build-test --output-on-failure -j "$(nproc)"
+
+echo "== fuzz build"
+# clang-16: Debian's default clang, 14, cannot build the tree (std::source_location).
+rm -rf build-fuzz
+CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DZEBSCAN_FUZZ=ON -DZEBSCAN_TESTS=OFF -DZEBSCAN_SANITIZE=ON -DZEBSCAN_WERROR=ON
+cmake --build build-fuzz
+
+echo "== fuzzing"
+# 18 s for each of the eight targets on a scratch copy of its seeds, under
+# three minutes in all.
+scripts/fuzz.sh build-fuzz 18

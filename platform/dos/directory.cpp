@@ -295,15 +295,4 @@ std::size_t countNormalFiles(std::string_view dosPattern, std::time_t modifiedBe
   return count;
 }
 
-bool sameFile(std::string_view dosPathA, std::string_view dosPathB) {
-  try {
-    HostPath a = resolvePath(dosPathA), b = resolvePath(dosPathB);
-    struct stat sa, sb;
-    return a.exists && b.exists && lstatPath(a.path, sa) && lstatPath(b.path, sb) &&
-           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  } catch (const DosError&) {
-    return false;
-  }
-}
-
 }  // namespace dos

@@ -104,7 +104,4 @@ std::optional<std::string> findFirstNormalFile(std::string_view dosPattern);
 // be listed. Raises no error.
 std::size_t countNormalFiles(std::string_view dosPattern, std::time_t modifiedBefore);
 
-// Whether two DOS paths name the same existing host file (one inode).
-bool sameFile(std::string_view dosPathA, std::string_view dosPathB);
-
 }  // namespace dos

@@ -6,18 +6,18 @@
 #include <string>
 
 #include "platform/dos/dos_error.h"
-#include "platform/dos/faulty_host_io.h"
 #include "platform/dos/file.h"
+#include "test_support/faulty_host_io.h"
 #include "test_support/host_files.h"
 #include "test_support/test_drive.h"
 
 namespace dos {
 namespace {
 
+using test_support::FaultyHostIo;
 using test_support::freshDirectory;
 using test_support::readHostFile;
 using test_support::writeHostFile;
-using testing::FaultyHostIo;
 using Call = FaultyHostIo::Call;
 
 class FileFaultTest : public ::testing::Test {

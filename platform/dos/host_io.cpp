@@ -20,8 +20,6 @@ ssize_t HostIo::write(int fd, const void* bytes, std::size_t count) {
   return ::write(fd, bytes, count);
 }
 
-HostIo* hostIoInPlace() { return inPlace; }
-
 ScopedHostIo::ScopedHostIo(HostIo& io) : previous_(inPlace) { inPlace = &io; }
 
 ScopedHostIo::~ScopedHostIo() { inPlace = previous_; }

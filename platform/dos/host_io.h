@@ -25,9 +25,6 @@ class HostIo {
   virtual ssize_t write(int fd, const void* bytes, std::size_t count);
 };
 
-// The HostIo in place, or nullptr when the services call the host.
-HostIo* hostIoInPlace();
-
 // Puts `io` in place for the life of the object; the one before (or none)
 // comes back at the end.
 class ScopedHostIo {

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos/dos_error.h"
-#include "platform/dos/scoped_env.h"
 #include "test_support/host_files.h"
+#include "test_support/scoped_env.h"
 #include "test_support/test_drive.h"
 
 namespace dos {
@@ -119,12 +119,12 @@ TEST_F(UploadPinTest, AWriterIsSeenAndAReaderIsNot) {
 
 TEST_F(UploadPinTest, TheSettlingTimeIsSettableAndAFreshFileIsWithinIt) {
   {
-    testing::ScopedEnv unset("ZEBSCAN_SETTLE_SECONDS", std::nullopt);
+    test_support::ScopedEnv unset("ZEBSCAN_SETTLE_SECONDS", std::nullopt);
     EXPECT_EQ(settleSeconds(), 60);
   }
   for (const auto& [text, seconds] :
        {std::pair{"0", 0}, std::pair{"15", 15}, std::pair{"-3", 60}, std::pair{"x", 60}}) {
-    testing::ScopedEnv value("ZEBSCAN_SETTLE_SECONDS", text);
+    test_support::ScopedEnv value("ZEBSCAN_SETTLE_SECONDS", text);
     EXPECT_EQ(settleSeconds(), seconds) << text;
   }
   writeHostFile(host("NEW.ZIP"), "PK");

@@ -112,7 +112,7 @@ void checkLocalHeader(const ArchiveFile& file, const Layout& layout, size_t inde
   uint32_t crc = le32(fixed + 14);
   uint64_t compressed = le32(fixed + 18), size = le32(fixed + 22), unusedOffset = 0;
   uint32_t unusedDisk = 0;
-  const bool zip64 =
+  const bool zip64FieldsParsed =
       applyZip64Extra(extra, Zip64Fields{size == 0xffffffff, compressed == 0xffffffff}, size,
                       compressed, unusedOffset, unusedDisk);
   const bool descriptor = (flags & 0x0008) != 0;
@@ -121,7 +121,7 @@ void checkLocalHeader(const ArchiveFile& file, const Layout& layout, size_t inde
   const bool differs = descriptor ? (crc != 0 && crc != entry.crc) ||
                                         (compressed != 0 && compressed != entry.compressedSize) ||
                                         (size != 0 && size != entry.size)
-                                  : !zip64 || crc != entry.crc ||
+                                  : !zip64FieldsParsed || crc != entry.crc ||
                                         compressed != entry.compressedSize || size != entry.size;
   if (differs) {
     problems.push_back(

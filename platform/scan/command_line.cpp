@@ -31,17 +31,17 @@ ScanCommand parseCommandLine(const std::vector<std::string>& args) {
     } else if (sameSwitch(arg, "/nomem")) {
       // Nothing to do: there is no memory scan to skip.
     } else if (sameSwitch(arg, "/report")) {
-      if (reportGiven) throw UsageError("/report given twice");
+      if (reportGiven) throw ScanUsageError("/report given twice");
       if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1].front() == '/') {
-        throw UsageError("/report needs a file");
+        throw ScanUsageError("/report needs a file");
       }
       command.reportPath = args[++i];
       reportGiven = true;
     } else {
-      throw UsageError("unknown switch " + arg);
+      throw ScanUsageError("unknown switch " + arg);
     }
   }
-  if (command.targets.empty()) throw UsageError("no path to scan");
+  if (command.targets.empty()) throw ScanUsageError("no path to scan");
   return command;
 }
 

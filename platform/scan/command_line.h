@@ -24,16 +24,16 @@ struct ScanCommand {
 
 // A command line the scanner cannot run; what() is the message for the
 // operator.
-class UsageError : public std::runtime_error {
+class ScanUsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// Parses the arguments after the program name. Throws UsageError for an
+// Parses the arguments after the program name. Throws ScanUsageError for an
 // unknown switch, /report without a file or given twice, or no PATH.
 ScanCommand parseCommandLine(const std::vector<std::string>& args);
 
-// The usage text shown with a UsageError.
+// The usage text shown with a ScanUsageError.
 extern const char kUsage[];
 
 }  // namespace scan

@@ -43,7 +43,7 @@ TEST(CommandLine, RejectsWhatItCannotRun) {
   for (const Args& args : cases) {
     std::string input;
     for (const std::string& a : args) input += "[" + a + "]";
-    EXPECT_THROW(parseCommandLine(args), UsageError) << input;
+    EXPECT_THROW(parseCommandLine(args), ScanUsageError) << input;
   }
 }
 

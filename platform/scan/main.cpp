@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
   scan::ScanCommand command;
   try {
     command = scan::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const scan::UsageError& e) {
+  } catch (const scan::ScanUsageError& e) {
     std::printf("scan: %s\r\n%s\r\n", e.what(), scan::kUsage);
     return kNoReport;
   }

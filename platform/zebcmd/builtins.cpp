@@ -35,11 +35,14 @@ std::string switchName(const Token& token) {
   return name;
 }
 
-void rejectSwitch(const Token& token) { throw UsageError("Invalid switch - /" + token.word.text); }
+void rejectSwitch(const Token& token) {
+  throw ZebcmdUsageError("Invalid switch - /" + token.word.text);
+}
 
 void requireArgumentCount(const std::vector<Word>& arguments, std::size_t least, std::size_t most) {
-  if (arguments.size() < least) throw UsageError("Required parameter missing");
-  if (arguments.size() > most) throw UsageError("Too many parameters - " + arguments[most].text);
+  if (arguments.size() < least) throw ZebcmdUsageError("Required parameter missing");
+  if (arguments.size() > most)
+    throw ZebcmdUsageError("Too many parameters - " + arguments[most].text);
 }
 
 }  // namespace zebcmd

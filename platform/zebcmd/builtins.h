@@ -18,7 +18,7 @@ using Builtin = int (*)(const Operands&);
 
 // A built-in refuses its operands: an unknown switch ("Invalid switch -
 // /X"), a missing or extra parameter. `what()` is the message.
-class UsageError : public std::runtime_error {
+class ZebcmdUsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -37,10 +37,10 @@ int runSort(const Operands& operands);
 std::vector<Word> argumentsOf(const Operands& operands);
 // The switch text in ASCII lower case, without its "/".
 std::string switchName(const Token& token);
-// Raises UsageError("Invalid switch - /X").
+// Raises ZebcmdUsageError("Invalid switch - /X").
 [[noreturn]] void rejectSwitch(const Token& token);
-// Raises UsageError("Required parameter missing") when `arguments` has
-// fewer than `least`, UsageError("Too many parameters - X") when more
+// Raises ZebcmdUsageError("Required parameter missing") when `arguments` has
+// fewer than `least`, ZebcmdUsageError("Too many parameters - X") when more
 // than `most`.
 void requireArgumentCount(const std::vector<Word>& arguments, std::size_t least, std::size_t most);
 

@@ -111,10 +111,6 @@ bool Word::hasWildcards() const {
   return false;
 }
 
-bool Word::anyLiteral() const {
-  return std::find(literal.begin(), literal.end(), true) != literal.end();
-}
-
 std::string CommandLine::commandWord() const {
   if (tokens.empty() || tokens.front().kind != TokenKind::kArgument) return {};
   return tokens.front().word.text;

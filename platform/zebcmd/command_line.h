@@ -39,8 +39,6 @@ struct Word {
 
   // Whether the word holds a "*" or "?" outside quoted text.
   bool hasWildcards() const;
-  // Whether any part of the word was quoted.
-  bool anyLiteral() const;
 };
 
 enum class TokenKind {

@@ -18,7 +18,7 @@ namespace {
 int runBuiltin(Builtin builtin, const CommandLine& line) {
   try {
     return builtin(line.operands());
-  } catch (const UsageError& error) {
+  } catch (const ZebcmdUsageError& error) {
     say(error.what());
   } catch (const dos::DosError& error) {
     say(messageForCode(error.code()));

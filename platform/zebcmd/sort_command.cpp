@@ -38,7 +38,7 @@ int runSort(const Operands& operands) {
   SortDirection direction = SortDirection::kAscending;
   for (const Token& token : operands) {
     if (token.kind == TokenKind::kArgument) {
-      throw UsageError("Invalid parameter - " + token.word.text);
+      throw ZebcmdUsageError("Invalid parameter - " + token.word.text);
     }
     if (switchName(token) != "r") rejectSwitch(token);
     direction = SortDirection::kDescending;

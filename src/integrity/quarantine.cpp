@@ -92,11 +92,12 @@ std::string arrivedCopy(dos::File& original, const std::string& copy) {
 void deleteQuarantinedSource(const std::string& archive, const std::string& source,
                              const std::string& identity) {
   if (dos::pathIdentity(source) == identity) dos::setReadOnly(source, false);
-  const std::optional<std::string> before = dos::pathIdentity(source);
-  runChildCommand("del " + archive, {"ZEBSCAN_DELETE_IDENTITY=" + (before ? *before : identity)});
+  // Always the copied file's identity: whatever else holds the name now is
+  // an upload nobody has looked at.
+  runChildCommand("del " + archive, {"ZEBSCAN_DELETE_IDENTITY=" + identity});
   const std::optional<std::string> after = dos::pathIdentity(source);
   if (!after) return;
-  if (*after == identity || (before && *after == *before && *before == identity)) {
+  if (*after == identity) {
     throw RunError(dos::kPathFileAccessError,
                    "the archive was copied to quarantine but could not be deleted from " +
                        dos::hostLocation(source) + ": it is still downloadable");

@@ -110,6 +110,20 @@ TEST_F(QuarantineTest, ADeleteThatLeavesTheArchiveIsAnAccessError) {
   EXPECT_EQ(stage_->state().movedCount, 2);
 }
 
+TEST_F(QuarantineTest, AnUploadSentAgainWhileTheCopyRanIsKept) {
+  // No pin here, so only the delete's own check stands between the new
+  // upload and its loss.
+  testing::FakeCommands interpreter;
+  interpreter.replace("copy ",
+                      "cp ../TARGET/A.ZIP ../BAD/A.ZIP && rm ../TARGET/A.ZIP && "
+                      "echo sent again > ../TARGET/A.ZIP");
+  quarantineArchive(stage_->run(), ",", "damaged");
+  EXPECT_EQ(readHostFile(bad_ + "/A.ZIP"), "damaged bytes");
+  EXPECT_EQ(readHostFile(target_ + "/A.ZIP"), "sent again\n");
+  EXPECT_EQ(stage_->log(), "");
+  EXPECT_EQ(stage_->state().movedCount, 2);
+}
+
 TEST_F(QuarantineTest, AReadOnlyArchiveIsDeletedAfterItsCopy) {
   std::filesystem::permissions(target_ + "/A.ZIP", std::filesystem::perms::owner_read);
   quarantineArchive(stage_->run(), ",", "damaged");

@@ -9,16 +9,16 @@
 #include <fstream>
 
 #include "platform/console/console.h"
-#include "platform/dos/faulty_host_io.h"
 #include "platform/dos/scoped_drive_map.h"
 #include "src/run/fatal_report.h"
 #include "src/run/run.h"
 #include "src/run/screen.h"
+#include "test_support/faulty_host_io.h"
 
 namespace zebscan {
 namespace {
 
-using dos::testing::FaultyHostIo;
+using test_support::FaultyHostIo;
 
 class RunLogFaultTest : public ::testing::Test {
  protected:

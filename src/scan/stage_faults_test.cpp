@@ -6,17 +6,17 @@
 
 #include <cerrno>
 
-#include "platform/dos/faulty_host_io.h"
 #include "src/integrity/integrity_check.h"
 #include "src/inventory/archive_list.h"
 #include "src/scan/scan_verdict.h"
 #include "src/tools/child_runner.h"
+#include "test_support/faulty_host_io.h"
 #include "test_support/stage_run.h"
 
 namespace zebscan {
 namespace {
 
-using dos::testing::FaultyHostIo;
+using test_support::FaultyHostIo;
 using testing::trapLine;
 using testing::writeHostFile;
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/console/console.h"
-#include "platform/dos/scoped_env.h"
 #include "src/run/run_error.h"
 #include "src/run/screen.h"
+#include "test_support/scoped_env.h"
 
 namespace zebscan {
 namespace {
@@ -60,7 +60,7 @@ TEST(RunChildCommandTest, TheLimitCountsTheWholeLine) {
 TEST(RunChildCommandTest, OutputGoesToTheScreenAtTheCursor) {
   console::Console console(nullptr, nullptr, console::Drawing::kFinalDump);
   ScopedScreen screen(console);
-  dos::testing::ScopedEnv comspec("COMSPEC", "/bin/echo");  // prints its arguments: "/C LINE"
+  test_support::ScopedEnv comspec("COMSPEC", "/bin/echo");  // prints its arguments: "/C LINE"
   moveTo(12, 5);
   runChildCommand("hello");
   EXPECT_EQ(console.rowText(12).substr(0, 13), "    /C hello ");
@@ -71,7 +71,7 @@ TEST(RunChildCommandTest, OutputGoesToTheScreenAtTheCursor) {
 TEST(RunChildCommandTest, AnInterpreterThatCannotStartIsIllegalFunctionCall) {
   console::Console console(nullptr, nullptr, console::Drawing::kFinalDump);
   ScopedScreen screen(console);
-  dos::testing::ScopedEnv comspec("COMSPEC", "/nonexistent/zebcmd");
+  test_support::ScopedEnv comspec("COMSPEC", "/nonexistent/zebcmd");
   try {
     runChildCommand("dir");
     FAIL();

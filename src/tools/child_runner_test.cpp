@@ -8,10 +8,10 @@
 #include <fstream>
 
 #include "platform/console/console.h"
-#include "platform/dos/scoped_env.h"
 #include "src/run/run_error.h"
 #include "src/run/screen.h"
 #include "src/tools/child_command.h"
+#include "test_support/scoped_env.h"
 
 namespace zebscan {
 namespace {
@@ -107,7 +107,7 @@ TEST(InterpreterRunnerTest, RunsTheInterpreterOfComspecAndReturnsWhatItLeft) {
   std::ofstream(script) << "#!/bin/sh\nprintf '%s|%s|%s' \"$1\" \"$2\" \"$ZEB_EXTRA\"\n"
                            "echo oops >&2\nexit 3\n";
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-  dos::testing::ScopedEnv comspec("COMSPEC", script);
+  test_support::ScopedEnv comspec("COMSPEC", script);
   std::string output;
   const ChildResult result = InterpreterRunner().run(
       "dir *.zip", {"ZEB_EXTRA=yes"}, [&](std::string_view bytes) { output.append(bytes); });
@@ -119,7 +119,7 @@ TEST(InterpreterRunnerTest, RunsTheInterpreterOfComspecAndReturnsWhatItLeft) {
 
 TEST(InterpreterRunnerTest, AnInterpreterThatCannotStartIsIllegalFunctionCall) {
   for (const char* comspec : {"/nonexistent/zebcmd", "Q:\\COMMAND.COM"}) {  // Q: is unmapped
-    dos::testing::ScopedEnv env("COMSPEC", comspec);
+    test_support::ScopedEnv env("COMSPEC", comspec);
     try {
       InterpreterRunner().run("dir", {}, [](std::string_view) {});
       ADD_FAILURE() << comspec << " started";

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace dos::testing {
+namespace test_support {
 
 class ScopedEnv {
  public:
@@ -36,4 +36,4 @@ class ScopedEnv {
   std::optional<std::string> previous_;
 };
 
-}  // namespace dos::testing
+}  // namespace test_support

@@ -10,9 +10,9 @@
 
 #include "platform/dos/host_io.h"
 
-namespace dos::testing {
+namespace test_support {
 
-class FaultyHostIo : public HostIo {
+class FaultyHostIo : public dos::HostIo {
  public:
   enum class Call { kRead, kPread, kWrite };
 
@@ -26,15 +26,15 @@ class FaultyHostIo : public HostIo {
 
   ssize_t read(int fd, void* buffer, std::size_t count) override {
     if (fails(Call::kRead, count)) return -1;
-    return HostIo::read(fd, buffer, count);
+    return dos::HostIo::read(fd, buffer, count);
   }
   ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset) override {
     if (fails(Call::kPread, count)) return -1;
-    return HostIo::pread(fd, buffer, count, offset);
+    return dos::HostIo::pread(fd, buffer, count, offset);
   }
   ssize_t write(int fd, const void* bytes, std::size_t count) override {
     if (fails(Call::kWrite, count)) return -1;
-    return HostIo::write(fd, bytes, count);
+    return dos::HostIo::write(fd, bytes, count);
   }
 
  private:
@@ -59,4 +59,4 @@ class FaultyHostIo : public HostIo {
   int failures_ = 0;
 };
 
-}  // namespace dos::testing
+}  // namespace test_support
