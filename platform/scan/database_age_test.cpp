@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos/scoped_env.h"
 #include "platform/scan/scan_engine.h"
+#include "test_support/scoped_env.h"
 
 namespace scan {
 namespace {
@@ -74,7 +74,7 @@ TEST(DatabaseAge, TheMaximumAgeComesFromTheEnvironment) {
       {"99999999999", -1},
   };
   for (const auto& c : cases) {
-    const dos::testing::ScopedEnv env("ZEBSCAN_DATABASE_MAX_AGE_DAYS",
+    const test_support::ScopedEnv env("ZEBSCAN_DATABASE_MAX_AGE_DAYS",
                                       c.value ? std::optional<std::string>(c.value) : std::nullopt);
     if (c.days < 0) {
       EXPECT_THROW(databaseMaxAgeDays(), EngineStartError) << c.value;

@@ -11,10 +11,10 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/dos/scoped_env.h"
 #include "platform/scan/tests/fake_clamd.h"
 #include "platform/scan/tests/report_checks.h"
 #include "platform/scan/tests/scan_e2e_test_support.h"
+#include "test_support/scoped_env.h"
 
 namespace scan_test {
 namespace {
@@ -77,7 +77,7 @@ TEST(ScanService, EndsWhenTheRunIsKilled) {
   ScanDrive drive;
   const std::string pathFile = drive.root() + "/service-path";
   const std::string script = "echo \"$ZEBSCAN_SCAN_SERVICE\" > '" + pathFile + "'; exec sleep 60";
-  const dos::testing::ScopedEnv signatures("ZEBSCAN_SIGNATURES", bundledSignatures());
+  const test_support::ScopedEnv signatures("ZEBSCAN_SIGNATURES", bundledSignatures());
   const pid_t run = fork();
   if (run == 0) {
     setpgid(0, 0);
