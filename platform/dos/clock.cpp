@@ -50,4 +50,23 @@ std::string dateText() {
 
 std::time_t secondsNow() { return std::time(nullptr); }
 
+std::string formatRfc3339(const std::tm& local, long offsetSeconds) {
+  char text[64];
+  const char sign = offsetSeconds < 0 ? '-' : '+';
+  // Offsets lie within a day; the bound keeps the text's size fixed.
+  const int minutes =
+      static_cast<int>((offsetSeconds < 0 ? -offsetSeconds : offsetSeconds) / 60 % 1440);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, sign,
+                minutes / 60, minutes % 60);
+  return text;
+}
+
+std::string rfc3339Now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return formatRfc3339(local, local.tm_gmtoff);
+}
+
 }  // namespace dos

@@ -15,6 +15,12 @@ std::string dateText();
 // The clock's time in seconds since the epoch.
 std::time_t secondsNow();
 
+// The local time now as RFC 3339 with its offset from UTC,
+// "2026-12-26T03:34:13+01:00", for records a machine reads.
+std::string rfc3339Now();
+// The same for a given local time and its offset in seconds (for tests).
+std::string formatRfc3339(const std::tm& local, long offsetSeconds);
+
 // The same forms for a given local time and hundredths (for tests).
 std::string formatTimeOfDay(const std::tm& local, int hundredths);
 std::string formatDate(const std::tm& local);

@@ -1,10 +1,12 @@
 #include "platform/dos/event_file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/path_resolver.h"
@@ -27,6 +29,25 @@ bool appendEventLine(const std::string& hostPath, std::string_view line, Durabil
   const bool synced = durability == Durability::kCached || ::fdatasync(fd) == 0;
   ::close(fd);
   return put == static_cast<ssize_t>(text.size()) && synced;
+}
+
+std::string newRunId() {
+  unsigned char bytes[8] = {};
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    // No entropy to be had: the time and the process still tell runs apart.
+    const auto seed = static_cast<unsigned long long>(std::time(nullptr)) << 20 ^
+                      static_cast<unsigned long long>(::getpid());
+    for (std::size_t i = 0; i < sizeof bytes; ++i) {
+      bytes[i] = static_cast<unsigned char>(seed >> (8 * i));
+    }
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string id;
+  for (unsigned char byte : bytes) {
+    id.push_back(kHex[byte >> 4]);
+    id.push_back(kHex[byte & 15]);
+  }
+  return id;
 }
 
 std::optional<std::string> fileSha256(std::string_view dosPath) {

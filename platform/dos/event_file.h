@@ -22,6 +22,10 @@ enum class Durability {
 bool appendEventLine(const std::string& hostPath, std::string_view line,
                      Durability durability = Durability::kCached);
 
+// A new run id: 16 random hexadecimal digits, so that every line of one
+// run can be told from those of others that share the file.
+std::string newRunId();
+
 // The SHA-256 of the regular file `dosPath` in lower-case hexadecimal, or
 // nothing when it cannot be read.
 std::optional<std::string> fileSha256(std::string_view dosPath);

@@ -244,6 +244,7 @@ int runSequence() {
   // land over it: they wait for the end of the run.
   if (dos::outputIsTerminal() && dos::errorsAreTerminal()) diagnostics().holdUntilFinish();
   int status = 0;
+  std::string stopReason;  // for the events file
   EventRecord events = EventRecord::fromEnvironment();
   std::unique_ptr<scan::RunEngine> engine;  // held to the end of the run
   try {
@@ -262,12 +263,14 @@ int runSequence() {
     closeFile(run.archiveList);
     closeFile(run.runLog);
     leaveWorkAreaEmpty(run);
-    diagnostics().say(explainFatalStop(stop, run.activity, run.state));
+    stopReason = explainFatalStop(stop, run.activity, run.state);
+    diagnostics().say(stopReason);
     status = 255;
   } catch (const StopRequest& request) {
+    stopReason = std::string("stopped by ") + dos::stopSignalName(request.signal);
     status = stopRun(run, request.signal);
   }
-  events.writeRun(run, status);
+  events.writeRun(run, status, stopReason);
   diagnostics().summarize(run.state.logPath);
   return status;
 }

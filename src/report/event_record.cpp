@@ -6,27 +6,13 @@
 #include "platform/dos/clock.h"
 #include "platform/dos/event_file.h"
 #include "platform/dos/file.h"
+#include "src/report/json_text.h"
 #include "src/run/diagnostics.h"
 
 namespace zebscan {
 namespace {
 
-std::string now() { return dos::dateText() + " " + dos::timeOfDay(); }
-
-// Text from the system is code page 437 bytes; JSON wants UTF-8, so bytes
-// outside ASCII are kept as code points of the same value.
-std::string jsonText(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
-}
+std::string now() { return dos::rfc3339Now(); }
 
 }  // namespace
 
@@ -34,6 +20,7 @@ EventRecord EventRecord::fromEnvironment() {
   EventRecord record;
   if (std::optional<std::string> path = dos::eventFilePath()) record.path_ = *path;
   record.startedAt_ = now();
+  record.runId_ = dos::newRunId();
   return record;
 }
 
@@ -72,45 +59,60 @@ void EventRecord::writeArchive(const Run& run) {
   const RunState& s = run.state;
   const ArchiveEvidence& e = run.evidence;
   archives_ += 1;
+  if (!e.movedTo.empty()) moved_ += 1;
+  if (e.verdict == "left untouched") left_ += 1;
   nlohmann::json line = {
-      {"event", "archive"},
-      {"time", now()},
-      {"archive", jsonText(s.archiveName)},
-      {"dos_path", jsonText(s.targetDir + "\\" + s.archiveName)},
-      {"host_path", jsonText(hostPath_)},
-      {"size", size_},
-      {"sha256", sha256_},
-      {"verdict", e.verdict.empty() ? "clean" : e.verdict},
-      {"reason", jsonText(e.reason)},
-      {"moved_to", jsonText(e.movedTo)},
-      {"engine", jsonText(e.engine)},
-      {"signatures", jsonText(e.findings)},
+      {"event", "archive"}, {"run_id", runId_},
+      {"time", now()},      {"size", size_},
+      {"sha256", sha256_},  {"verdict", e.verdict.empty() ? "clean" : e.verdict},
   };
+  putText(line, "archive", s.archiveName);
+  putText(line, "dos_path", s.targetDir + "\\" + s.archiveName);
+  putText(line, "host_path", hostPath_);
+  putText(line, "reason", e.reason);
+  putText(line, "moved_to", e.movedTo);
+  putText(line, "engine", e.engine);
+  putText(line, "signatures", e.findings);
   if (hostPaths_.size() > 1) {
     nlohmann::json paths = nlohmann::json::array();
-    for (const std::string& path : hostPaths_) paths.push_back(jsonText(path));
+    for (const std::string& path : hostPaths_) {
+      nlohmann::json one;
+      putText(one, "path", path);
+      paths.push_back(one);
+    }
     line["host_paths"] = paths;
   }
   // A moved archive's line outlives a power cut, as its quarantined copy does.
   append(line.dump(), e.movedTo.empty() ? dos::Durability::kCached : dos::Durability::kOnDisk);
 }
 
-void EventRecord::writeRun(const Run& run, int exitStatus) {
+void EventRecord::writeRun(const Run& run, int exitStatus, const std::string& stopReason) {
   if (!active()) return;
   const RunState& s = run.state;
+  nlohmann::json unfinished = nlohmann::json::array();
+  for (const std::string& reason : run.unfinished) {
+    nlohmann::json one;
+    putText(one, "reason", reason);
+    unfinished.push_back(one);
+  }
   nlohmann::json line = {
       {"event", "run"},
+      {"run_id", runId_},
       {"start", startedAt_},
       {"end", now()},
-      {"target", jsonText(s.targetDir)},
       {"archives_listed", s.totalArchives},
       {"archives_processed", archives_},
-      {"moved", s.movedCount},
+      {"moved", moved_},
+      {"left", left_},
+      {"errors", diagnostics().errors()},
+      {"unfinished", unfinished},
       {"exit_status", exitStatus},
-      {"engine", jsonText(engine_)},
       {"signature_count", signatures_ < 0 ? nlohmann::json() : nlohmann::json(signatures_)},
       {"database_date", databaseDate_},
   };
+  putText(line, "target", s.targetDir);
+  putText(line, "stop_reason", stopReason);
+  putText(line, "engine", engine_);
   append(line.dump(), dos::Durability::kOnDisk);
 }
 

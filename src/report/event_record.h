@@ -27,13 +27,17 @@ class EventRecord {
   // One line for the archive at hand, once its processing has ended.
   void writeArchive(const Run& run);
   // One line for the run: start, end, counts and the exit status.
-  void writeRun(const Run& run, int exitStatus);
+  // `stopReason` says why a run ended early ("" when it came to its end).
+  void writeRun(const Run& run, int exitStatus, const std::string& stopReason);
 
  private:
   void append(const std::string& line, dos::Durability durability);
 
   std::string path_;
   std::string startedAt_;
+  std::string runId_;  // on every line, to tie an archive's line to its run
+  long moved_ = 0;     // moves that happened, not those tried
+  long left_ = 0;      // left untouched for the next run
   std::string hostPath_;
   std::vector<std::string> hostPaths_;  // several: the DOS name stands for each
   std::string sha256_;

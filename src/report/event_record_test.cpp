@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 
 #include "test_support/stage_run.h"
@@ -54,8 +55,8 @@ TEST_F(EventRecordTest, OneLinePerArchiveAndOneForTheRun) {
   record.noteArchive(run_);  // no such archive: no size, no digest
   record.writeArchive(run_);
   state().totalArchives = 2;
-  state().movedCount = 1;
-  record.writeRun(run_, 0);
+  state().movedCount = 2;  // counted by the run even for a move that failed
+  record.writeRun(run_, 0, "");
 
   const std::vector<json> lines = eventLines(events_);
   ASSERT_EQ(lines.size(), 3u);
@@ -66,7 +67,10 @@ TEST_F(EventRecordTest, OneLinePerArchiveAndOneForTheRun) {
   EXPECT_EQ(lines[0]["size"], 3);
   EXPECT_EQ(lines[0]["sha256"], "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   EXPECT_EQ(lines[0]["verdict"], "clean");
-  EXPECT_EQ(lines[1]["archive"], "\xC2\x82T\xC2\x82.ZIP");  // code page bytes as code points
+  // Bytes that are not UTF-8 are shown replaced, and kept exactly in hex.
+  EXPECT_EQ(lines[1]["archive"], "\xEF\xBF\xBDT\xEF\xBF\xBD.ZIP");
+  EXPECT_EQ(lines[1]["archive_hex"], "8254822e5a4950");
+  EXPECT_FALSE(lines[0].contains("archive_hex"));
   EXPECT_EQ(lines[1]["size"], -1);
   EXPECT_EQ(lines[1]["sha256"], "");
   EXPECT_EQ(lines[1]["verdict"], "damaged");
@@ -76,8 +80,33 @@ TEST_F(EventRecordTest, OneLinePerArchiveAndOneForTheRun) {
   EXPECT_EQ(lines[2]["target"], "\\TARGET");
   EXPECT_EQ(lines[2]["archives_listed"], 2);
   EXPECT_EQ(lines[2]["archives_processed"], 2);
-  EXPECT_EQ(lines[2]["moved"], 1);
+  EXPECT_EQ(lines[2]["moved"], 1);  // the moves that happened
+  EXPECT_EQ(lines[2]["left"], 0);
   EXPECT_EQ(lines[2]["exit_status"], 0);
+  EXPECT_EQ(lines[2]["stop_reason"], "");
+  // One run id on every line of the run; times as RFC 3339 with the offset.
+  const std::string id = lines[0]["run_id"];
+  EXPECT_EQ(id.size(), 16u);
+  for (const json& line : lines) EXPECT_EQ(line["run_id"], id);
+  const std::regex rfc3339(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)");
+  for (const char* key : {"start", "end"}) {
+    EXPECT_TRUE(std::regex_match(lines[2][key].get<std::string>(), rfc3339)) << lines[2][key];
+  }
+  EXPECT_TRUE(std::regex_match(lines[0]["time"].get<std::string>(), rfc3339));
+}
+
+TEST_F(EventRecordTest, TheRunLineSaysWhyItStoppedAndWhatItLeft) {
+  EventRecord record = EventRecord::fromEnvironment();
+  run_.evidence.verdict = "left untouched";
+  record.noteArchive(run_);
+  record.writeArchive(run_);
+  run_.noteUnfinished("the scan engine was lost");
+  record.writeRun(run_, 143, "stopped by SIGTERM");
+  const std::vector<json> lines = eventLines(events_);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1]["left"], 1);
+  EXPECT_EQ(lines[1]["stop_reason"], "stopped by SIGTERM");
+  EXPECT_EQ(lines[1]["unfinished"], json::parse(R"([{"reason": "the scan engine was lost"}])"));
 }
 
 TEST_F(EventRecordTest, TheRunLineNamesTheEngineAndItsDatabase) {
@@ -94,7 +123,7 @@ TEST_F(EventRecordTest, TheRunLineNamesTheEngineAndItsDatabase) {
     EventRecord record = EventRecord::fromEnvironment();
     if (c.signatures >= 0)
       record.noteEngine("libclamav 1.4.6 with 8700123 signatures", c.signatures, c.date);
-    record.writeRun(run_, 0);
+    record.writeRun(run_, 0, "");
     const std::vector<json> lines = eventLines(events_);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]["engine"],
@@ -109,7 +138,7 @@ TEST_F(EventRecordTest, AFileThatCannotBeWrittenIsToldOnceAndTheRunGoesOn) {
   EventRecord record = EventRecord::fromEnvironment();
   ::testing::internal::CaptureStderr();
   record.writeArchive(run_);
-  record.writeRun(run_, 255);
+  record.writeRun(run_, 255, "a fatal error");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "zebscan: the events file " + events_ + " (ZEBSCAN_EVENTS) cannot be written\n");
 }
@@ -120,7 +149,7 @@ TEST_F(EventRecordTest, WithoutTheVariableNothingIsWritten) {
   EXPECT_FALSE(record.active());
   record.noteArchive(run_);
   record.writeArchive(run_);
-  record.writeRun(run_, 0);
+  record.writeRun(run_, 0, "");
   EXPECT_FALSE(testing::hostExists(events_));
 }
 

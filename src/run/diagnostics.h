@@ -23,6 +23,7 @@ class Diagnostics {
   // Counts for the closing line.
   void noteMoved() { ++moved_; }
   void noteError() { ++errors_; }
+  long errors() const { return errors_; }
 
   // One closing line when anything was moved or failed, naming `logPath`.
   void summarize(std::string_view logPath);
