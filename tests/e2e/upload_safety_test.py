@@ -199,6 +199,30 @@ class EventFileTest(DriveTest):
         self.assertEqual(b["moved_to"], self.path("QUAR", "B.ZIP"))
         self.assertIn("FOUND", b["signatures"])
         self.assertEqual((run["moved"], run["archives_processed"], run["exit_status"]), (1, 2, 0))
+        self.assertEqual({a["run_id"], b["run_id"]}, {run["run_id"]})
+
+    def test_host_names_are_written_as_their_bytes(self):
+        import json
+        self.config()
+        # A UTF-8 name as it is; a Latin-1 one readable, and exact in its _hex field.
+        for name in ("\u00fcni.zip".encode("utf-8"), "caf\u00e9.zip".encode("latin-1")):
+            self.make_zip("UP/plain.zip", [("readme.txt", b"clean")])
+            os.rename(self.path("UP/plain.zip"), os.path.join(self.path("UP").encode(), name))
+        events = self.path("events.jsonl")
+        result = self.run_zebscan(env={"ZEBSCAN_EVENTS": events})
+        self.assertEqual(result.status, 0, result.stderr)
+        with open(events, encoding="utf-8") as f:
+            lines = [json.loads(line) for line in f]
+        names = {}
+        for line in lines[:-1]:
+            raw = bytes.fromhex(line["host_path_hex"]) if "host_path_hex" in line else \
+                line["host_path"].encode("utf-8")
+            self.assertTrue(os.path.exists(raw), raw)
+            names[os.path.basename(raw)] = line
+        self.assertEqual(names["\u00fcni.zip".encode("utf-8")]["host_path"],
+                         os.path.join(self.path("UP"), "\u00fcni.zip"))
+        latin = names["caf\u00e9.zip".encode("latin-1")]
+        self.assertTrue(latin["host_path"].endswith("caf\ufffd.zip"), latin)
 
 
 class FullDiskTest(DriveTest):
