@@ -40,6 +40,27 @@ bool canWriteIn(std::string_view dosPath) {
   }
 }
 
+bool canWriteFile(std::string_view dosPath) {
+  try {
+    const HostPath host = resolvePath(dosPath);
+    struct stat st;
+    return host.exists && ::lstat(host.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           (st.st_mode & S_IWUSR) != 0 && access(host.path.c_str(), W_OK) == 0;
+  } catch (const DosError&) {
+    return false;
+  }
+}
+
+bool canWriteHostFile(const std::string& hostPath) {
+  struct stat st;
+  if (::stat(hostPath.c_str(), &st) == 0) {
+    return S_ISREG(st.st_mode) && access(hostPath.c_str(), W_OK) == 0;
+  }
+  const std::size_t slash = hostPath.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : hostPath.substr(0, slash + 1);
+  return access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
 std::string hostLocation(std::string_view dosPath) {
   try {
     return resolvePath(dosPath).path;

@@ -20,6 +20,15 @@ bool isDirectory(std::string_view dosPath);
 // `dosPath` (write and search permission, a writable file system).
 bool canWriteIn(std::string_view dosPath);
 
+// Whether this process may write the existing regular file `dosPath`:
+// the host allows it and the file is not read-only (no owner write
+// permission, which holds also for root).
+bool canWriteFile(std::string_view dosPath);
+
+// Whether the host file `hostPath` may be appended to, or made when
+// missing (its directory then allows it). For files named by host path.
+bool canWriteHostFile(const std::string& hostPath);
+
 // The host path `dosPath` stands for: resolved through the drive map where
 // its directories exist, otherwise composed from the drive's root and the
 // components as written. Raises 76 for an unmapped drive.

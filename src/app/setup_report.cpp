@@ -6,6 +6,7 @@
 
 #include "platform/dos/access.h"
 #include "platform/dos/directory.h"
+#include "platform/dos/event_file.h"
 #include "platform/dos/file.h"
 #include "platform/scan/run_engine.h"
 #include "src/app/setup_check.h"
@@ -16,7 +17,8 @@
 namespace zebscan {
 namespace {
 
-// Runs one check: "ok: <what>" or "FAILED: <what>: <why>".
+// Runs one check: "ok: <what>" on standard output, or "FAILED: <what>:
+// <why>" on standard error, where a script or cron mail sees it.
 bool report(const std::string& what, const std::function<void()>& check) {
   try {
     check();
@@ -24,8 +26,29 @@ bool report(const std::string& what, const std::function<void()>& check) {
     return true;
   } catch (const RunError& error) {
     std::string why = error.detail().empty() ? dos::errorMessage(error.code()) : error.detail();
-    std::printf("FAILED: %s: %s\n", what.c_str(), why.c_str());
+    std::fflush(stdout);
+    std::fprintf(stderr, "FAILED: %s: %s\n", what.c_str(), why.c_str());
     return false;
+  }
+}
+
+// `dosPath` with its host path, for the operator to find it: "C:\QUAR
+// (/srv/bbs/QUAR)".
+std::string located(const std::string& dosPath) {
+  try {
+    return "\"" + dosPath + "\" (" + dos::hostLocation(dosPath) + ")";
+  } catch (const dos::DosError&) {
+    return "\"" + dosPath + "\" (on a drive with no ZEBSCAN_DRIVE_ setting)";
+  }
+}
+
+void checkHome() {
+  try {
+    dos::changeDirectory("\\ruzuvi");
+  } catch (const dos::DosError&) {
+    throw RunError(dos::kPathNotFound, located("\\RUZUVI") +
+                                           " does not exist: make it on the current drive, or "
+                                           "start zebscan in the directory its drive maps");
   }
 }
 
@@ -47,26 +70,60 @@ void readFields(RunState& s) {
 
 void checkQuarantine(const RunState& s) {
   if (!dos::isDirectory(s.quarantineDir)) {
-    throw RunError(dos::kPathNotFound,
-                   "\"" + s.quarantineDir + "\" does not exist: no archive could be moved there");
+    throw RunError(dos::kPathNotFound, located(s.quarantineDir) +
+                                           " does not exist: no archive could be moved there; "
+                                           "make it, writable by this user");
   }
   if (!dos::canWriteIn(s.quarantineDir)) {
     throw RunError(dos::kPathFileAccessError,
-                   "\"" + s.quarantineDir + "\" cannot be written by this user");
+                   located(s.quarantineDir) +
+                       " cannot be written by this user: no archive could be moved there; give "
+                       "this user write permission there");
   }
 }
 
-void checkRunLog(const RunState& s) {
-  if (dos::pathIdentity(s.logPath)) {
-    if (dos::isDirectory(s.logPath) || !dos::canWriteIn(s.logPath + "\\..")) {
-      throw RunError(dos::kPathFileAccessError, "\"" + s.logPath + "\" cannot be appended to");
+// A file the run writes: an existing one must take the writes (not a
+// directory, not read-only), a missing one must be makeable.
+void checkWritableFile(const std::string& dosPath, const std::string& what) {
+  if (dos::isDirectory(dosPath)) {
+    throw RunError(dos::kPathFileAccessError,
+                   located(dosPath) + " is a directory: " + what + " cannot be written there");
+  }
+  if (dos::pathIdentity(dosPath)) {
+    if (!dos::canWriteFile(dosPath)) {
+      throw RunError(dos::kPathFileAccessError,
+                     located(dosPath) + " cannot be written by this user (read-only, or not its " +
+                         "file): the run would stop; give this user write permission on it");
     }
     return;
   }
-  const std::string directory = s.logPath.substr(0, s.logPath.find_last_of('\\'));
-  if (s.logPath.find('\\') != std::string::npos && !dos::isDirectory(directory)) {
+  const std::size_t cut = dosPath.find_last_of('\\');
+  const std::string directory = cut == std::string::npos ? "." : dosPath.substr(0, cut);
+  if (!dos::isDirectory(directory.empty() ? "\\" : directory)) {
     throw RunError(dos::kPathNotFound,
-                   "the directory of \"" + s.logPath + "\" does not exist: make it");
+                   "the directory of " + located(dosPath) + " does not exist: make it");
+  }
+  if (!dos::canWriteIn(directory.empty() ? "\\" : directory)) {
+    throw RunError(dos::kPathFileAccessError,
+                   located(dosPath) +
+                       " cannot be made: its directory cannot be written by this "
+                       "user; give this user write permission there");
+  }
+}
+
+void checkRunLog(const RunState& s) { checkWritableFile(s.logPath, "the run log"); }
+
+void checkSummaryReport() { checkWritableFile("ruzuvi.rpt", "the summary report"); }
+
+// The events file, when one is asked for; a host path.
+void checkEventFile() {
+  const std::optional<std::string> path = dos::eventFilePath();
+  if (!path) return;
+  if (!dos::canWriteHostFile(*path)) {
+    throw RunError(dos::kPathFileAccessError,
+                   *path +
+                       " (ZEBSCAN_EVENTS) cannot be appended to or made by this user: the "
+                       "run would go on without it; fix its permissions or the setting");
   }
 }
 
@@ -74,12 +131,14 @@ void checkRunLog(const RunState& s) {
 
 int checkSetup() {
   RunState s;
-  bool ok = report("home directory \\RUZUVI", [] { dos::changeDirectory("\\ruzuvi"); });
+  bool ok = report("home directory \\RUZUVI", [] { checkHome(); });
   ok = ok && report("configuration file ruzuvi.cfg", [&] { readFields(s); });
   if (!ok) return 1;
   bool all = report("target, quarantine and run log settings", [&] { checkConfiguration(s); });
   all = report("quarantine directory", [&] { checkQuarantine(s); }) && all;
   all = report("run log", [&] { checkRunLog(s); }) && all;
+  all = report("summary report ruzuvi.rpt", [] { checkSummaryReport(); }) && all;
+  if (dos::eventFilePath()) all = report("events file", [] { checkEventFile(); }) && all;
   std::string workNote;
   all = report("work directory \\RUZUVI\\TEMPDIR", [&] { workNote = checkWorkDirectory(false); }) &&
         all;
@@ -98,7 +157,8 @@ int checkSetup() {
     for (const std::string& detail : engine->details()) std::printf("   %s\n", detail.c_str());
     // Worth fixing, but a run would go on.
     for (const std::string& warning : engine->warnings()) {
-      std::printf("warning: %s\n", warning.c_str());
+      std::fflush(stdout);
+      std::fprintf(stderr, "warning: %s\n", warning.c_str());
     }
   }
   return all ? 0 : 1;

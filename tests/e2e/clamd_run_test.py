@@ -98,10 +98,10 @@ class RealClamdRunTest(DriveTest):
                                           "ZEBSCAN_CLAMD_CONF": clamd.conf})
         done = subprocess.run([ZEBSCAN, "--check"], capture_output=True, cwd=self.drive, env=env)
         out = done.stdout.decode()
-        self.assertEqual(done.returncode, 0, out)
+        self.assertEqual(done.returncode, 0, out + done.stderr.decode())
         self.assertIn(f"clamd at {clamd.socket} reports what it cannot examine", out)
         self.assertIn("its limits: MaxFileSize 1M, MaxScanSize 400M", out)
-        self.assertIn(f"warning: cannot reach clamd at {dead}", out)
+        self.assertIn(f"warning: cannot reach clamd at {dead}", done.stderr.decode())
 
     def environment_for_check(self, env):
         environment = dict(os.environ, ZEBSCAN_DRIVE_C=self.drive)

@@ -181,7 +181,8 @@ class WorkDirectoryLeftoverTest(DriveTest):
         environment.pop("COMSPEC", None)
         done = subprocess.run([ZEBSCAN, "--check"], capture_output=True, cwd=self.drive,
                               env=environment, timeout=120)
-        return done.returncode, done.stdout.decode("utf-8", "replace")
+        # The ok lines on standard output, FAILED and warning lines on standard error.
+        return done.returncode, (done.stdout + done.stderr).decode("utf-8", "replace")
 
     def test_links_and_empty_files_go_and_the_run_goes_on(self):
         cases = [

@@ -134,15 +134,52 @@ class OptionTest(DriveTest):
         done = subprocess.run([ZEBSCAN, "--check"], capture_output=True, cwd=self.drive,
                               env=dict(os.environ, ZEBSCAN_DRIVE_C=self.drive))
         self.assertEqual(done.returncode, 1)
-        out = done.stdout.decode()
+        out, errors = done.stdout.decode(), done.stderr.decode()
         self.assertIn("ok: home directory", out)
-        self.assertIn("FAILED: quarantine directory", out)
+        self.assertIn(f"FAILED: quarantine directory: \"C:\\NOQUAR\" ({self.path('NOQUAR')}) "
+                      "does not exist", errors)
+        self.assertNotIn("FAILED", out)
         self.assertIn("ok: interpreter, archiver and scanner", out)
         self.assertEqual(sorted(os.listdir(self.home)), ["ruzuvi.cfg"])
         self.config()
         done = subprocess.run([ZEBSCAN, "--check"], capture_output=True, cwd=self.drive,
                               env=dict(os.environ, ZEBSCAN_DRIVE_C=self.drive))
-        self.assertEqual(done.returncode, 0, done.stdout)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+
+    def test_check_fails_for_every_file_the_run_could_not_write(self):
+        cases = [
+            # (what to spoil, the check's FAILED line, what to find in it)
+            ("a read-only run log", "run log", "cannot be written by this user"),
+            ("a read-only summary report", "summary report ruzuvi.rpt",
+             "cannot be written by this user"),
+            ("an events file in a missing directory", "events file", "cannot be appended to"),
+            (None, None, None),  # the twin: all can be written
+        ]
+        for spoil, check, why in cases:
+            with self.subTest(spoil=spoil):
+                self.setUp()
+                self.config()
+                env = dict(os.environ, ZEBSCAN_DRIVE_C=self.drive,
+                           ZEBSCAN_EVENTS=self.path("events.jsonl"))
+                if spoil == "a read-only run log":
+                    self.write("RUZUVI/RUN.LOG", b"")
+                    os.chmod(self.path("RUZUVI/RUN.LOG"), 0o444)
+                elif spoil == "a read-only summary report":
+                    self.write("RUZUVI/ruzuvi.rpt", b"")
+                    os.chmod(self.path("RUZUVI/ruzuvi.rpt"), 0o444)
+                elif spoil is not None:
+                    env["ZEBSCAN_EVENTS"] = self.path("no-such-dir", "events.jsonl")
+                done = subprocess.run([ZEBSCAN, "--check"], capture_output=True, cwd=self.drive,
+                                      env=env)
+                errors = done.stderr.decode()
+                if spoil is None:
+                    self.assertEqual(done.returncode, 0, errors)
+                    self.assertIn("ok: events file", done.stdout.decode())
+                    continue
+                self.assertEqual(done.returncode, 1, errors)
+                line = next(l for l in errors.splitlines() if l.startswith(f"FAILED: {check}:"))
+                self.assertIn(why, line)
+                self.assertIn(self.drive, line)  # the host path, to find it
 
 
 class StopSignalTest(DriveTest):
