@@ -194,15 +194,20 @@ class PackageLifeTest(unittest.TestCase):
                 settings.setdefault(key, []).append(value)
         return settings
 
+    @staticmethod
+    def bundled_signatures():
+        """The bundled test signatures, whatever clamd or database this
+        machine has; every upload judged at once."""
+        return {"ZEBSCAN_SIGNATURES": "/usr/libexec/zebscan/signatures",
+                "ZEBSCAN_CLAMD_CONF": "/dev/null", "ZEBSCAN_SETTLE_SECONDS": "0"}
+
     def run_a_night(self):
         """One run as the packaged unit starts it (its user, working
         directory, environment, umask and standard output), with the bundled
-        test signatures whatever this machine has."""
+        test signatures."""
         unit = self.unit_settings()
         environment = dict(v.split("=", 1) for v in unit["Environment"])
-        environment.update({"PATH": "/usr/bin:/bin",
-                            "ZEBSCAN_SIGNATURES": "/usr/libexec/zebscan/signatures",
-                            "ZEBSCAN_CLAMD_CONF": "/dev/null", "ZEBSCAN_SETTLE_SECONDS": "0"})
+        environment.update(self.bundled_signatures(), PATH="/usr/bin:/bin")
         screen = unit["StandardOutput"][0].removeprefix("truncate:")
         user = unit["User"][0]
         command = ["env", "-i"] + [f"{k}={v}" for k, v in environment.items()] + [
@@ -243,6 +248,13 @@ class PackageLifeTest(unittest.TestCase):
         self.assertFalse(self.exists(TIMER_LINK))
         self.assertFalse(any(c.split()[:1] in (["start"], ["enable"], ["restart"])
                              for c in self.systemctl_calls()), self.systemctl_calls())
+
+        # The setup check of the quick start passes on the packaged drive.
+        check = self.root.run(["sh", "-c", "cd /var/lib/zebscan && runuser -u zebscan -- env "
+                               "ZEBSCAN_DRIVE_C=/var/lib/zebscan zebscan --check"],
+                              env=self.bundled_signatures())
+        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+        self.assertNotIn("FAILED", check.stdout)
 
         # The operator enables the timer, as `systemctl enable` does.
         enable = self.root.run(["sh", "-c", f"mkdir -p {os.path.dirname(TIMER_LINK)} && "
