@@ -8,7 +8,8 @@ directory of the test's: an overlay mounted, for each command, in a mount
 namespace of that command's own, which the command is chrooted into. dpkg,
 adduser and the maintainer scripts run for real in there, and nothing
 outside changes. It needs root (mount namespaces); without it, or without
-dpkg-deb and lintian, the test is skipped and says why.
+dpkg-deb and lintian, the test (or its part in the root) is skipped and
+says why.
 
 Run by CTest (zebscan_package_e2e) with ZEBSCAN_PACKAGE_BUILD set to the
 package's build directory.
@@ -44,10 +45,17 @@ BOOKKEEPING = ("var/lib/dpkg/", "var/log/dpkg.log", "var/log/apt/", "var/cache/d
 TIMER_LINK = "/etc/systemd/system/timers.target.wants/zebscan.timer"
 
 
-def missing_tools():
-    for tool in ("dpkg-deb", "lintian", "dpkg", "unshare", "chroot", "setpriv"):
+def missing_tools(tools):
+    for tool in tools:
         if shutil.which(tool) is None:
             return f"{tool} is not installed"
+    return None
+
+
+def why_no_throw_away_root():
+    reason = missing_tools(("dpkg", "unshare", "chroot", "setpriv", "runuser"))
+    if reason:
+        return reason
     if os.geteuid() != 0:
         return "needs root for the throw-away root (a mount namespace with an overlay of /)"
     if subprocess.run(["dpkg-query", "-W", "zebscan"], capture_output=True).returncode == 0:
@@ -57,7 +65,7 @@ def missing_tools():
 
 def setUpModule():
     global DEB, PACKAGE_OUTPUT
-    reason = missing_tools()
+    reason = missing_tools(("dpkg-deb", "dpkg-shlibdeps", "lintian", "cmake", "cpack"))
     if reason:
         raise unittest.SkipTest(reason)
     environment = dict(os.environ, ZEBSCAN_SKIP_INSTALL_DEPS="1",
@@ -151,6 +159,9 @@ class PackageLifeTest(unittest.TestCase):
     logs, in one throw-away root."""
 
     def setUp(self):
+        reason = why_no_throw_away_root()
+        if reason:
+            self.skipTest(reason)
         self.root = ThrowAwayRoot()
         if self.root.run(["true"]).returncode != 0:
             self.root.remove()
