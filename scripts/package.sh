@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Builds the Debian package (Release, installed below /usr) and checks it
-# with lintian; the .deb is left in the build directory.
+# with lintian, which must find no error and no warning (the deliberate
+# choices are overridden with their reasons: packaging/debian/
+# lintian-overrides); the .deb is left in the build directory.
 #   scripts/package.sh [BUILD_DIR]
+# It installs the Debian packages the build needs first (scripts/install-deps.sh),
+# unless ZEBSCAN_SKIP_INSTALL_DEPS is set, as the package test does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+[ -n "${ZEBSCAN_SKIP_INSTALL_DEPS:-}" ] || scripts/install-deps.sh
 build=$(realpath -m "${1:-build-package}")
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEBSCAN_WERROR=ON \
@@ -16,5 +22,5 @@ deb=$(echo "$build"/zebscan_*.deb)
 echo "== $deb"
 dpkg-deb --field "$deb" Package Version Architecture Depends Recommends
 echo "== lintian"
-lintian --fail-on error "$deb"
-echo "lintian: no errors"
+lintian --fail-on error,warning "$deb"
+echo "lintian: no errors, no warnings"

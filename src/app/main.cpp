@@ -11,34 +11,71 @@
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage: zebscan [--check | --help | --version]\n"
+constexpr char kSynopsis[] = "zebscan [--check | --help | --version]";
+
+// The operator's reference: the options, the exit statuses and the settings
+// read from the environment. The manual page, the README and the operator's
+// guide list the same (tests/docs/interface_docs_test.py compares them with
+// this text); settings the run makes for its own programs are not here.
+constexpr char kHelp[] =
     "\n"
     "With no argument, runs once over the target directory named in\n"
     "\\RUZUVI\\ruzuvi.cfg: tests every *.zip archive, scans the intact ones and\n"
     "moves damaged or possibly infected archives to the quarantine directory.\n"
     "\n"
-    "  --check    check the setup without touching any file; exit 0 or 1\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n"
+    "Options:\n"
+    "  --check     check the setup without touching any file; exit 0 or 1\n"
+    "  -h, --help  show this text\n"
+    "  --version   show the version\n"
     "\n"
-    "Drives: ZEBSCAN_DRIVE_X names the host directory of drive X: (C: is / when\n"
-    "unset). See zebscan(1) and the operator's guide.\n";
+    "Exit status:\n"
+    "  0           every listed upload was examined and every bad one moved\n"
+    "  2           the run ended normally but left an upload unexamined or a bad\n"
+    "              one in the target directory; also a usage error\n"
+    "  255         the fatal error report: the run stopped\n"
+    "  128+signal  stopped by SIGHUP, SIGINT or SIGTERM\n"
+    "\n"
+    "Settings (environment):\n"
+    "  ZEBSCAN_DRIVE_C ... ZEBSCAN_DRIVE_Z\n"
+    "                                  host directory of each drive (unset C: is /)\n"
+    "  COMSPEC                         the command interpreter (default: zebcmd)\n"
+    "  PATH                            where the interpreter finds other commands\n"
+    "  ZEBSCAN_SIGNATURES              ClamAV database file or directory to load\n"
+    "  ZEBSCAN_CLAMD                   clamd sockets or HOST:PORT, comma-separated\n"
+    "  ZEBSCAN_CLAMD_CONF              system clamd's config (/dev/null: never ask)\n"
+    "  ZEBSCAN_SCAN_MAX_FILESIZE       bytes of one file scanned at most\n"
+    "  ZEBSCAN_SCAN_MAX_SCANSIZE       bytes scanned at most within one file\n"
+    "  ZEBSCAN_SCAN_MAX_RECURSION      archives nested at most\n"
+    "  ZEBSCAN_SCAN_MAX_FILES          members of one file at most\n"
+    "  ZEBSCAN_SCAN_TIMEOUT            seconds for each exchange with the engine\n"
+    "  ZEBSCAN_PKUNZIP_MAX_TOTAL       bytes one archive may expand to (default 4G)\n"
+    "  ZEBSCAN_PKUNZIP_MAX_RATIO       largest expanded/compressed size of an entry\n"
+    "  ZEBSCAN_PKUNZIP_RATIO_MIN_SIZE  entries from this size on have the ratio\n"
+    "  ZEBSCAN_PKUNZIP_THREADS         archiver threads (default: CPUs, at most 8)\n"
+    "  ZEBSCAN_EVENTS                  file for a JSON line per archive and per run\n"
+    "  ZEBSCAN_SETTLE_SECONDS          seconds an upload must settle (default 60)\n"
+    "  ZEBSCAN_ONE_CPU                 0: every command left to the scheduler\n"
+    "  ZEBSCAN_RESIDENT_INTERPRETER    0: bundled zebcmd started anew per command\n"
+    "  TMPDIR                          where the run's engine directory is made\n"
+    "  LC_ALL, LC_CTYPE, LANG          UTF-8 in the name: UTF-8 boxes on a terminal\n"
+    "\n"
+    "See zebscan(1) and the operator's guide, operator.md.\n";
 
 constexpr std::string_view kVersion = "zebscan 1.00b\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A usage error gets one line, as every line of standard error is one
+  // message to the operator.
   if (argc > 2) {
-    std::fputs("zebscan: takes at most one option\n", stderr);
-    std::fputs(kUsage.data(), stderr);
+    std::fprintf(stderr, "zebscan: takes at most one option; usage: %s\n", kSynopsis);
     return 2;
   }
   if (argc == 2) {
     const std::string_view option = argv[1];
     if (option == "--help" || option == "-h") {
-      std::fputs(kUsage.data(), stdout);
+      std::printf("Usage: %s\n%s", kSynopsis, kHelp);
       return 0;
     }
     if (option == "--version") {
@@ -46,8 +83,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (option == "--check") return zebscan::checkSetup();
-    std::fprintf(stderr, "zebscan: unknown option %s\n", argv[1]);
-    std::fputs(kUsage.data(), stderr);
+    std::fprintf(stderr, "zebscan: unknown option %s; usage: %s\n", argv[1], kSynopsis);
     return 2;
   }
   const int status = zebscan::runSequence();

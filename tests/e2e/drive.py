@@ -28,11 +28,25 @@ EICAR = (b"X5O!P%@AP[4\\PZX54(P^)7CC)7}$" + b"EICAR-STANDARD-ANTIVIRUS-TEST-FILE
 ADDRESS = re.compile(r" in module RUZUVI1B at address [0-9A-F]{4}:[0-9A-F]{4}$")
 
 
+class Status(int):
+    """A run's exit status that shows the run's standard error when an
+    assertion on it fails: `assertEqual(result.status, 0)` then reports
+    "255 (standard error: zebscan: ...) != 0", not just "255 != 0"."""
+
+    def __new__(cls, status, stderr):
+        value = super().__new__(cls, status)
+        value.stderr = stderr
+        return value
+
+    def __repr__(self):
+        return f"{int(self)} (standard error: {self.stderr.strip() or 'empty'})"
+
+
 class Result:
     def __init__(self, status, stdout, stderr=b""):
-        self.status = status
-        self.rows = stdout.decode("utf-8").split("\n")[:24]
         self.stderr = stderr.decode("utf-8", "replace")
+        self.status = Status(status, self.stderr)
+        self.rows = stdout.decode("utf-8").split("\n")[:24]
 
     def row(self, n):
         return self.rows[n - 1]

@@ -117,10 +117,10 @@ class InstalledRunTest(DriveTest):
                        "--clear-groups"] + command
         done = subprocess.run(command, input=b"", capture_output=True, env=environment,
                               cwd=self.elsewhere, timeout=120)
-        return Result(done.returncode, done.stdout)
+        return Result(done.returncode, done.stdout, done.stderr)
 
     def assert_run(self, result):
-        self.assertEqual(result.status, 0)
+        self.assertEqual(result.status, 0, result.stderr)
         self.assertEqual(sorted(os.listdir(self.path("QUARANT"))), ["BROKEN.ZIP", "TESTVIR.ZIP"])
         self.assertEqual(os.listdir(self.path("UPLOADS")), ["GAMES.ZIP"])
         self.assertEqual(self.read("QUARANT/BROKEN.ZIP"), damaged_zip())

@@ -76,7 +76,7 @@ class MissingToolTest(DriveTest):
         done = subprocess.run([os.path.join(bin_dir, "zebscan")], capture_output=True,
                               cwd=self.drive, timeout=60,
                               env={"ZEBSCAN_DRIVE_C": self.drive, "PATH": "/usr/bin:/bin"})
-        self.assertEqual(done.returncode, 255)
+        self.assertEqual(done.returncode, 255, done.stderr)
         self.assertIn(b"is not in", done.stderr)
         self.assertEqual(os.listdir(self.path("UP")), ["EVIL.ZIP"])
 
@@ -200,7 +200,7 @@ class StopSignalTest(DriveTest):
         time.sleep(0.3)
         child.send_signal(signal.SIGTERM)
         _, err = child.communicate(timeout=60)
-        self.assertEqual(child.returncode, 128 + signal.SIGTERM)
+        self.assertEqual(child.returncode, 128 + signal.SIGTERM, err)
         self.assertFalse(os.path.exists(self.path("RUZUVI/TEMPDIR")))
         log = self.log_lines()
         self.assertTrue(log[-1].startswith("ZEBScan run stopped by SIGTERM on "), log)
