@@ -43,6 +43,7 @@ constexpr char kHelp[] =
     "  ZEBSCAN_SIGNATURES              ClamAV database file or directory to load\n"
     "  ZEBSCAN_CLAMD                   clamd sockets or HOST:PORT, comma-separated\n"
     "  ZEBSCAN_CLAMD_CONF              system clamd's config (/dev/null: never ask)\n"
+    "  ZEBSCAN_DATABASE_MAX_AGE_DAYS   older database: a warning (default 7, 0: never)\n"
     "  ZEBSCAN_SCAN_MAX_FILESIZE       bytes of one file scanned at most\n"
     "  ZEBSCAN_SCAN_MAX_SCANSIZE       bytes scanned at most within one file\n"
     "  ZEBSCAN_SCAN_MAX_RECURSION      archives nested at most\n"
