@@ -275,6 +275,29 @@ std::optional<std::string> findFirstNormalFile(std::string_view dosPattern) {
   return std::nullopt;
 }
 
+std::optional<std::string> dosNameIn(std::string_view dosDir, const std::string& path) {
+  try {
+    const HostPath dir = resolvePath(dosDir);
+    if (!dir.exists || !S_ISDIR(dir.mode)) return std::nullopt;
+    const std::string host = path.starts_with("/") ? path : resolvePath(path).path;
+    const std::size_t slash = host.find_last_of('/');
+    if (slash == std::string::npos || slash + 1 == host.size()) return std::nullopt;
+    // The same directory by device and inode, whatever the spelling.
+    struct stat named, target;
+    const std::string parent = slash == 0 ? "/" : host.substr(0, slash);
+    if (::stat(parent.c_str(), &named) != 0 || ::stat(dir.path.c_str(), &target) != 0 ||
+        named.st_dev != target.st_dev || named.st_ino != target.st_ino) {
+      return std::nullopt;
+    }
+    const std::string name = host.substr(slash + 1);
+    for (const DirEntry& entry : listHostDirectory(dir.path, ListDetail::kKind)) {
+      if (entry.name == name) return entry.dosName;
+    }
+  } catch (const DosError&) {
+  }
+  return std::nullopt;
+}
+
 std::size_t countNormalFiles(std::string_view dosPattern, std::time_t modifiedBefore) {
   std::size_t cut = dosPattern.find_last_of("\\/:");
   std::string_view dir = cut == std::string_view::npos ? "." : dosPattern.substr(0, cut + 1);

@@ -98,6 +98,12 @@ bool matchesPattern(std::string_view name, std::string_view pattern,
 // nothing. Raises no error.
 std::optional<std::string> findFirstNormalFile(std::string_view dosPattern);
 
+// The DOS name under which the directory `dosDir` shows the file `path`
+// names: a host path (beginning with "/") or a DOS path. Nothing when that
+// file is not an entry of that very directory (another directory, a link
+// on the way resolved elsewhere, missing). Raises no error.
+std::optional<std::string> dosNameIn(std::string_view dosDir, const std::string& path);
+
 // How many regular files match the pattern's last component in the
 // directory the pattern names, counting only those last modified before
 // `modifiedBefore` (seconds since the epoch). 0 when the directory cannot

@@ -1,7 +1,9 @@
 // zebscan: tests, scans and quarantines the ZIP archives of one directory
-// in one unattended run. The run takes no argument; the options only tell
-// about the program or check its setup.
+// in one unattended run. The run takes no argument; --upload runs it over
+// one archive as it arrives, the other options tell about the program or
+// check its setup.
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "src/app/run_sequence.h"
@@ -11,7 +13,7 @@
 
 namespace {
 
-constexpr char kSynopsis[] = "zebscan [--check | --help | --version]";
+constexpr char kSynopsis[] = "zebscan [--upload PATH | --check | --help | --version]";
 
 // The operator's reference: the options, the exit statuses and the settings
 // read from the environment. The manual page, the README and the operator's
@@ -24,12 +26,15 @@ constexpr char kHelp[] =
     "moves damaged or possibly infected archives to the quarantine directory.\n"
     "\n"
     "Options:\n"
+    "  --upload PATH  run over the one archive PATH of the target directory, as\n"
+    "              it arrives: exit 0 kept, 1 moved to quarantine, 2 not examined\n"
     "  --check     check the setup without touching any file; exit 0 or 1\n"
     "  -h, --help  show this text\n"
     "  --version   show the version\n"
     "\n"
     "Exit status:\n"
     "  0           every listed upload was examined and every bad one moved\n"
+    "  1           --upload: the archive was moved to quarantine\n"
     "  2           the run ended normally but left an upload unexamined or a bad\n"
     "              one in the target directory; also a usage error\n"
     "  255         the fatal error report: the run stopped\n"
@@ -69,6 +74,12 @@ constexpr std::string_view kVersion = "zebscan 1.00b\n";
 int main(int argc, char** argv) {
   // A usage error gets one line, as every line of standard error is one
   // message to the operator.
+  if (argc == 3 && std::string_view(argv[1]) == "--upload") {
+    const int status = zebscan::runSequence(std::string(argv[2]));
+    zebscan::screen().finish();
+    zebscan::diagnostics().finish();
+    return status;
+  }
   if (argc > 2) {
     std::fprintf(stderr, "zebscan: takes at most one option; usage: %s\n", kSynopsis);
     return 2;

@@ -81,6 +81,11 @@ void startUp(Run& run, std::unique_ptr<scan::RunEngine>& engine, EventRecord& ev
   // with the fatal error report: no archive is touched.
   run.activity = "checking the setup";
   run.step([&] { checkConfiguration(s); });
+  if (run.upload) {
+    run.activity = "finding the upload " + *run.upload + " in the target directory";
+    run.step([&] { findUpload(run); });
+    run.activity = "checking the setup";
+  }
   run.step([&] { checkTools(); });
   run.step([&] { startScanEngine(engine); });
   EngineWatch(engine.get()).started(events);
@@ -212,6 +217,17 @@ void examineUntilSettled(Run& run, EventRecord& events) {
   }
 }
 
+// What became of the one upload of a run over one upload: 0 it was
+// examined and kept, 1 it was moved to quarantine, 2 it was not examined
+// (or could not be moved).
+int uploadStatus(const Run& run) {
+  const ArchiveEvidence& e = run.evidence;
+  if (!run.unfinished.empty() || run.state.archiveNo == 0 || e.verdict == "left untouched") {
+    return kUnfinishedStatus;
+  }
+  return e.movedTo.empty() ? 0 : kUploadMovedStatus;
+}
+
 }  // namespace
 
 void processArchive(Run& run, EventRecord& events) {
@@ -237,8 +253,9 @@ void processArchive(Run& run, EventRecord& events) {
   events.writeArchive(run);
 }
 
-int runSequence() {
+int runSequence(const std::optional<std::string>& upload) {
   Run run;
+  run.upload = upload;
   dos::catchStopSignals();
   // Lines written while the screen is live on the same terminal would
   // land over it: they wait for the end of the run.
@@ -258,6 +275,7 @@ int runSequence() {
     endRun(run);
     leaveWorkAreaEmpty(run);
     if (!run.unfinished.empty()) status = kUnfinishedStatus;
+    if (run.upload) status = uploadStatus(run);
   } catch (const FatalStop& stop) {
     showFatalReport(stop);
     closeFile(run.archiveList);
@@ -265,7 +283,10 @@ int runSequence() {
     leaveWorkAreaEmpty(run);
     stopReason = explainFatalStop(stop, run.activity, run.state);
     diagnostics().say(stopReason);
-    status = 255;
+    // An upload that is not in the target directory was never examined.
+    status = run.upload && run.uploadName.empty() && run.activity.starts_with("finding the upload")
+                 ? kUnfinishedStatus
+                 : 255;
   } catch (const StopRequest& request) {
     stopReason = std::string("stopped by ") + dos::stopSignalName(request.signal);
     status = stopRun(run, request.signal);

@@ -7,15 +7,27 @@
 
 namespace zebscan {
 
+void findUpload(Run& run) {
+  const std::optional<std::string> name = dos::dosNameIn(run.state.targetDir, *run.upload);
+  if (!name) {
+    throw RunError(dos::kFileNotFound, *run.upload + " is no file of the target directory " +
+                                           run.state.targetDir + ": nothing was examined");
+  }
+  run.uploadName = *name;
+}
+
 void buildArchiveList(Run& run) {
   const RunState& s = run.state;
-  run.step([&] { runChildCommand("dir/b " + quoted(s.targetDir) + "\\*.zip > ruzuvi.ls0"); });
+  const std::string pattern = run.upload ? quoted(run.uploadName) : "*.zip";
+  run.step(
+      [&] { runChildCommand("dir/b " + quoted(s.targetDir) + "\\" + pattern + " > ruzuvi.ls0"); });
   run.step([&] { runChildCommand("sort < ruzuvi.ls0 > ruzuvi.lst"); });
   run.step([&] { runChildCommand("del ruzuvi.ls0 > nul"); });
 }
 
 void checkArchiveListComplete(Run& run, std::time_t listedAt) {
   const RunState& s = run.state;
+  if (run.upload) return;  // one name, looked for by itself
   const std::size_t uploads = dos::countNormalFiles(s.targetDir + "\\*.zip", listedAt);
   if (static_cast<std::size_t>(s.totalArchives) >= uploads) return;
   const std::string shortfall = "the archive list names " + std::to_string(s.totalArchives) +

@@ -9,8 +9,14 @@
 namespace zebscan {
 
 // Lists `targetDir`\*.zip into "ruzuvi.ls0", sorts it into "ruzuvi.lst" and
-// deletes "ruzuvi.ls0": three child commands, one after the other.
+// deletes "ruzuvi.ls0": three child commands, one after the other. A run
+// over one upload lists that one name instead.
 void buildArchiveList(Run& run);
+
+// For a run over one upload: sets `run.uploadName` to the DOS name the
+// target directory shows the upload under. Raises 53 when the path given
+// names no file of the target directory itself.
+void findUpload(Run& run);
 
 // Sets `totalArchives` to the number of field reads "ruzuvi.lst" gives.
 void countArchiveList(Run& run);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -58,6 +59,12 @@ class Run {
   // the configuration file ruzuvi.cfg"); empty once the loop runs.
   std::string activity;
   bool ownsHome = false;  // the run log is ours: no other run uses this home
+  // A run over one upload as it arrives (zebscan --upload PATH): the path
+  // as given, and the upload's DOS name in the target directory once
+  // found. Such a run judges the upload at once, since its caller says it
+  // is complete (no settling time; a writer still holding it open counts).
+  std::optional<std::string> upload;
+  std::string uploadName;
   // Why the run, though it ended normally, did not do all it should: an
   // upload left unexamined, or a bad one left in the target. Any reason
   // makes the exit status 2, so that an operator's script can tell.

@@ -158,8 +158,8 @@ class OneSourceTest(unittest.TestCase):
         cls.help = help_interface(help_text())
 
     def test_the_help_lists_the_options_statuses_and_settings(self):
-        self.assertEqual(self.help.options, {"--check", "-h", "--help", "--version"})
-        self.assertEqual(self.help.statuses, {"0", "2", "255", "128+signal"})
+        self.assertEqual(self.help.options, {"--upload", "--check", "-h", "--help", "--version"})
+        self.assertEqual(self.help.statuses, {"0", "1", "2", "255", "128+signal"})
         self.assertIn("ZEBSCAN_SETTLE_SECONDS", self.help.settings)
 
     def test_every_document_lists_what_the_help_lists(self):

@@ -93,7 +93,7 @@ class DriveTest(unittest.TestCase):
             for name, data in entries:
                 z.writestr(name, data)
 
-    def run_zebscan(self, stdin=b"", env=None, cwd=None, file_size_limit=None):
+    def run_zebscan(self, stdin=b"", env=None, cwd=None, file_size_limit=None, args=()):
         environment = dict(os.environ)
         environment.pop("COMSPEC", None)
         environment["ZEBSCAN_DRIVE_C"] = self.drive
@@ -109,7 +109,7 @@ class DriveTest(unittest.TestCase):
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
 
-        done = subprocess.run([ZEBSCAN], input=stdin, capture_output=True,
+        done = subprocess.run([ZEBSCAN, *args], input=stdin, capture_output=True,
                               env=environment, cwd=cwd or self.drive, timeout=120,
                               preexec_fn=limit_file_size if file_size_limit is not None else None)
         return Result(done.returncode, done.stdout, done.stderr)

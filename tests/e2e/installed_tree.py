@@ -49,7 +49,8 @@ class InstallTreeTest(unittest.TestCase):
                  "share/doc/zebscan/README.md", "share/doc/zebscan/operator.md",
                  "share/doc/zebscan/copyright", "share/doc/zebscan/examples/ruzuvi.cfg",
                  "share/doc/zebscan/examples/zebscan.cron", "lib/systemd/system/zebscan.service",
-                 "lib/systemd/system/zebscan.timer", "etc/logrotate.d/zebscan"]
+                 "lib/systemd/system/zebscan.timer", "lib/systemd/system/zebscan-upload.path",
+                 "lib/systemd/system/zebscan-upload.service", "etc/logrotate.d/zebscan"]
         for relative in programs:
             self.assertTrue(os.access(installed(relative), os.X_OK), relative)
         for relative in files:
@@ -71,12 +72,20 @@ class InstallTreeTest(unittest.TestCase):
         self.assertIn(" flock -n ", cron)
         self.assertIn(zebscan + " > ", cron)
         self.assertIn("OnCalendar=", self.read("lib/systemd/system/zebscan.timer").decode())
+        # The run soon after an upload is the same run, once the upload has settled.
+        upload = self.read("lib/systemd/system/zebscan-upload.service").decode().splitlines()
+        self.assertEqual([l for l in upload if l.startswith(("Exec", "Environment="))],
+                         ["Environment=ZEBSCAN_DRIVE_C=/var/lib/zebscan",
+                          "Environment=ZEBSCAN_EVENTS=/var/log/zebscan/events.jsonl",
+                          "ExecStartPre=/bin/sleep 65", "ExecStart=" + zebscan])
+        self.assertNotIn("ExecStartPre=/bin/sleep 65", service)
 
     @unittest.skipUnless(shutil.which("systemd-analyze"), "systemd-analyze is not installed")
     def test_systemd_accepts_the_units(self):
         units = installed("lib/systemd/system")
         done = subprocess.run(["systemd-analyze", "verify", "--man=no", "zebscan.service",
-                               "zebscan.timer"], cwd=units, capture_output=True, timeout=60)
+                               "zebscan.timer", "zebscan-upload.path", "zebscan-upload.service"],
+                              cwd=units, capture_output=True, timeout=60)
         self.assertEqual(done.returncode, 0, done.stderr)
 
 

@@ -1,0 +1,81 @@
+"""End-to-end: `zebscan --upload PATH`, the check a board runs on each upload
+as it arrives. The same examination of that one archive, with the same log
+lines, quarantine and events, and an exit status that says what became of
+it: 0 kept, 1 moved to quarantine, 2 not examined."""
+import io
+import os
+import subprocess
+import sys
+import zipfile
+
+from drive import EICAR, DriveTest
+
+
+def zip_bytes(entries):
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in entries:
+            z.writestr(name, data)
+    return buffer.getvalue()
+
+
+class UploadCheckTest(DriveTest):
+    def setUp(self):
+        super().setUp()
+        self.config()
+        self.write("UP/OTHER.ZIP", zip_bytes([("eicar.com", EICAR)]))  # never looked at
+
+    def upload(self, path, **env):
+        # A fresh upload: no settling time applies to the one the board names.
+        return self.run_zebscan(env={"ZEBSCAN_SETTLE_SECONDS": "60", **env},
+                                args=["--upload", path])
+
+    def test_the_status_says_what_became_of_the_upload(self):
+        cases = [
+            ("a clean upload", zip_bytes([("readme.txt", b"clean")]), 0, "UP"),
+            ("an infected upload", zip_bytes([("eicar.com", EICAR)]), 1, "QUAR"),
+            ("a damaged upload", b"PK\x03\x04 not a zip at all", 1, "QUAR"),
+        ]
+        for what, data, status, ends_in in cases:
+            with self.subTest(what):
+                self.setUp()
+                self.write("UP/NEW.ZIP", data)
+                result = self.upload(self.path("UP", "NEW.ZIP"))
+                self.assertEqual(result.status, status, result.stderr)
+                self.assertEqual(self.read(f"{ends_in}/NEW.ZIP"), data)
+                self.assertTrue(os.path.exists(self.path("UP/OTHER.ZIP")))
+                log = self.log_lines()
+                self.assertEqual([l for l in log if l.endswith(" was found and listed")],
+                                 ["NEW.ZIP was found and listed"])
+                self.assertEqual(log[-2], f"Possible Bad or Infected Files: {status} ")
+
+    def test_a_dos_path_names_the_upload_too(self):
+        self.write("UP/NEW.ZIP", zip_bytes([("eicar.com", EICAR)]))
+        result = self.upload("C:\\UP\\new.zip")
+        self.assertEqual(result.status, 1, result.stderr)
+        self.assertTrue(os.path.exists(self.path("QUAR/NEW.ZIP")))
+
+    def test_an_upload_that_cannot_be_examined_is_status_2_and_untouched(self):
+        data = zip_bytes([("eicar.com", EICAR)])
+        self.write("ELSEWHERE/NEW.ZIP", data)
+        self.write("UP/NEW.ZIP", data)
+        # Not in the target directory (a file of the same name there is no
+        # reason to examine that one instead).
+        result = self.upload(self.path("ELSEWHERE", "NEW.ZIP"))
+        self.assertEqual(result.status, 2, result.stderr)
+        self.assertIn("is no file of the target directory", result.stderr)
+        self.assertEqual(os.listdir(self.path("QUAR")), [])
+        self.assertFalse(os.path.exists(self.path("RUZUVI/RUN.LOG")))
+        # Still held open for writing by the uploader.
+        writer = subprocess.Popen(
+            [sys.executable, "-c",
+             "import sys,time; f=open(sys.argv[1],'ab'); print(flush=True); time.sleep(60)",
+             self.path("UP/NEW.ZIP")], stdout=subprocess.PIPE)
+        self.addCleanup(writer.kill)
+        self.addCleanup(writer.stdout.close)
+        writer.stdout.readline()
+        result = self.upload(self.path("UP", "NEW.ZIP"))
+        self.assertEqual(result.status, 2, result.stderr)
+        self.assertIn("still being written", result.stderr)
+        self.assertEqual(self.read("UP/NEW.ZIP"), data)
+        self.assertEqual(os.listdir(self.path("QUAR")), [])
