@@ -293,7 +293,8 @@ class PackageLifeTest(unittest.TestCase):
         # Remove: stopped and disabled, the programs gone, the drive, the
         # logs and the configuration files kept.
         self.dpkg("--remove", "zebscan")
-        self.assertIn("stop zebscan.timer zebscan.service", self.systemctl_calls())
+        self.assertIn("stop zebscan.timer zebscan.service zebscan-upload.path zebscan-upload.service",
+                      self.systemctl_calls())
         self.assertIn("--system daemon-reload", self.systemctl_calls())
         self.assertFalse(os.path.lexists(self.root.changed(TIMER_LINK)), "the timer is enabled")
         for path in ("/usr/bin/zebscan", "/usr/libexec/zebscan", "/lib/systemd/system/zebscan.timer"):
