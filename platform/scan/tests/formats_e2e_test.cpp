@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/scan/tests/fake_clamd.h"
 #include "platform/scan/tests/real_clamd.h"
 #include "platform/scan/tests/report_checks.h"
 #include "platform/scan/tests/scan_e2e_test_support.h"
@@ -296,6 +297,117 @@ TEST(FormatCacheE2E, TheSameExpandedFileTwiceIsCaughtTwice) {
   EXPECT_EQ(findingsWith(drive, {}),
             (std::vector<std::string>{kWork + "a1.zst  " + kFound, kWork + "a2.zst  " + kFound,
                                       kWork + "b1.7z" + notOpened, kWork + "b2.7z" + notOpened}));
+}
+
+// With clamd, what the inspection beside it expands goes to clamd within
+// the limits of the clamd.conf that describes that clamd.
+TEST(ClamdFormatLimitsE2E, AnExpansionPastTheClamdLimitsIsNotExamined) {
+  if (!RealClamd::installed()) GTEST_SKIP() << kNoClamd;
+  if (const std::string tool = missingTool("zstd"); !tool.empty()) {
+    GTEST_SKIP() << tool << " is not installed";
+  }
+  ScanDrive drive;
+  RealClamd clamd(drive.root() + "/clamd", "1M");
+  // 200 KB expanded from a few hundred bytes, the EICAR file at its start.
+  const std::string large = kEicar + std::string(200000, 'x');
+  drive.writeWorkFile("large.zst",
+                      makeFixture(drive, "large", large, "zstd -q -c payload.com > $O"));
+  const std::string conf = drive.root() + "/limits.conf";
+  const struct {
+    std::string lines;
+    std::string finding;
+  } cases[] = {
+      {"MaxFileSize 100K\n", "NOT EXAMINED beyond clamd's limit MaxFileSize"},
+      {"MaxScanSize 150K\n", "NOT EXAMINED beyond clamd's limit MaxScanSize"},
+      {"MaxFileSize 300K\n", kFound},
+      {"", kFound},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(conf) << c.lines << "LocalSocket " << clamd.socketPath() << "\n";
+    const ScanRun run =
+        runScan(drive, systemCommandLine(),
+                {{"ZEBSCAN_CLAMD", clamd.socketPath()}, {"ZEBSCAN_CLAMD_CONF", conf}});
+    EXPECT_EQ(findings(drive.report()), std::vector<std::string>{kWork + "large.zst  " + c.finding})
+        << c.lines << run.output << run.errors;
+  }
+}
+
+// A run with clamd (scan-hold, as the system starts it) starts the
+// inspection beside it, and each scan of the run asks it.
+TEST(ClamdInspectionE2E, TheRunStartsTheInspectionForItsScans) {
+  if (!RealClamd::installed()) GTEST_SKIP() << kNoClamd;
+  if (const std::string tool = missingTool("zstd"); !tool.empty()) {
+    GTEST_SKIP() << tool << " is not installed";
+  }
+  ScanDrive drive;
+  RealClamd clamd(drive.root() + "/clamd", "1M");
+  drive.writeWorkFile("x.zst",
+                      makeFixture(drive, "zst", infectedPayload(), "zstd -q -c payload.com > $O"));
+  drive.writeWorkFile("clean.txt", cleanPayload());
+  std::vector<std::string> argv = {holdProgram(), scanProgram()};
+  for (const std::string& arg : systemCommandLine()) argv.push_back(arg);
+  // Through its clamd.conf (the system clamd) and named.
+  for (const Environment& env : {Environment{{"ZEBSCAN_CLAMD_CONF", clamd.confPath()}},
+                                 Environment{{"ZEBSCAN_CLAMD", clamd.tcpAddress()}}}) {
+    const ScanRun run = runInDrive(drive, argv, env);
+    EXPECT_EQ(run.status, 1) << run.output << run.errors;
+    EXPECT_EQ(findings(drive.report()), std::vector<std::string>{kWork + "x.zst  " + kFound})
+        << run.output << run.errors;
+    EXPECT_NE(lineStartingWith(drive.report(), "Engine: ClamAV 1."), "");
+  }
+}
+
+// The inspection is part of the engine: when it does not answer, no report.
+TEST(ClamdInspectionE2E, NoReportWhenTheInspectionDoesNotAnswer) {
+  ScanDrive drive;
+  drive.writeWorkFile("clean.txt", "hello\r\n");
+  const std::string socketPath = drive.root() + "/fake.sock";
+  FakeClamd clamd(socketPath, FakeClamd::Fault::kReverse);
+  const std::string dead = deadSocket(drive.root());
+  const ScanRun run = runScan(drive, systemCommandLine(),
+                              {{"ZEBSCAN_CLAMD", socketPath}, {"ZEBSCAN_SCAN_INSPECTION", dead}});
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_FALSE(drive.hasReport());
+  EXPECT_EQ(run.errors.rfind("scan: the virus scan engine cannot start: cannot reach the scan "
+                             "service at " +
+                                 dead,
+                             0),
+            0u)
+      << run.errors;
+  // Its twin: the inspection started by the scan itself.
+  const ScanRun own = runScan(drive, systemCommandLine(), {{"ZEBSCAN_CLAMD", socketPath}});
+  EXPECT_EQ(own.status, 0) << own.output << own.errors;
+}
+
+// The upload scanned whole after its files with clamd: what the
+// inspection finds in it counts, what it cannot examine there does not
+// (that was settled on the files).
+TEST(ClamdInspectionE2E, TheUploadScannedWholeCountsWhatIsFoundInIt) {
+  if (!RealClamd::installed()) GTEST_SKIP() << kNoClamd;
+  if (const std::string tool = missingTool("zstd zip 7z"); !tool.empty()) {
+    GTEST_SKIP() << tool << " is not installed";
+  }
+  ScanDrive drive;
+  RealClamd clamd(drive.root() + "/clamd", "1M");
+  drive.writeWorkFile("clean.txt", cleanPayload());
+  const std::string upload = drive.home() + "/UPLOAD.ZIP";
+  const struct {
+    const char* command;
+    std::vector<std::string> findings;
+  } cases[] = {
+      {"zstd -q -c payload.com > in.zst && zip -q -0 $O.zip in.zst && mv $O.zip $O",
+       {"C:\\RUZUVI\\UPLOAD.ZIP  " + std::string(kFound)}},
+      {"7z a -tzip -mm=PPMd $O.zip payload.com && mv $O.zip $O",
+       {"No possibly infected file found."}},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(upload, std::ios::binary)
+        << makeFixture(drive, std::to_string(&c - cases), infectedPayload(), c.command);
+    const ScanRun run = runScan(
+        drive, systemCommandLine(),
+        {{"ZEBSCAN_CLAMD", clamd.socketPath()}, {"ZEBSCAN_SCAN_UPLOAD", "C:\\RUZUVI\\UPLOAD.ZIP"}});
+    EXPECT_EQ(findings(drive.report()), c.findings) << c.command << run.output << run.errors;
+  }
 }
 
 }  // namespace
