@@ -42,11 +42,13 @@ std::string failure(const std::string& what, cl_error_t code) {
 // One scanFile() call, with the scans of what we expand within it; the
 // context of libclamav's callbacks.
 struct ScanState {
-  ScanState(cl_engine* scanning, const cl_scan_options* with, LayerInspector inspecting)
-      : engine(scanning), options(with), inspector(std::move(inspecting)) {}
+  ScanState(cl_engine* scanning, const cl_scan_options* with, LimitOwner limits,
+            LayerInspector inspecting)
+      : engine(scanning), options(with), owner(limits), inspector(std::move(inspecting)) {}
 
   cl_engine* engine;
   const cl_scan_options* options;
+  LimitOwner owner;
   LayerInspector inspector;
   std::string foundName;            // the last name libclamav found
   std::optional<FileVerdict> ours;  // our own verdict, once one is not clean
@@ -74,7 +76,7 @@ cl_error_t inspectLayer(int /*fd*/, const char* /*type*/, const char** /*ancesto
   FileVerdict verdict;
   if (state.base > 0 && state.inspector.beyondRecursion(depth)) {
     verdict = FileVerdict::notExamined(
-        limitReason("Heuristics.Limits.Exceeded.MaxRecursion", LimitOwner::kInRunEngine));
+        limitReason("Heuristics.Limits.Exceeded.MaxRecursion", state.owner));
   } else if (bytes != nullptr && size > 0) {
     const std::string name = level == 0 ? state.baseName : fileName != nullptr ? fileName : "";
     try {
@@ -178,8 +180,7 @@ void initialiseOnce() {
 
 }  // namespace
 
-std::unique_ptr<ClamavEngine> ClamavEngine::load(const std::string& signatures,
-                                                 const Settings& settings) {
+cl_engine* ClamavEngine::newEngine(const Settings& settings) {
   initialiseOnce();
   lastLibraryError().clear();
   cl_engine* engine = cl_engine_new();
@@ -196,13 +197,12 @@ std::unique_ptr<ClamavEngine> ClamavEngine::load(const std::string& signatures,
     cl_engine_free(engine);
     throw EngineStartError(failure("libclamav refuses its settings", rc));
   }
-  unsigned int count = 0;
-  rc = cl_load(signatures.c_str(), engine, &count, CL_DB_STDOPT);
-  if (rc == CL_SUCCESS && count == 0) {
-    cl_engine_free(engine);
-    throw EngineStartError("no signatures found in " + signatures);
-  }
-  if (rc == CL_SUCCESS) rc = cl_engine_compile(engine);
+  return engine;
+}
+
+std::unique_ptr<ClamavEngine> ClamavEngine::finish(cl_engine* engine, std::string signatures,
+                                                   unsigned int count, const Settings& settings) {
+  const cl_error_t rc = cl_engine_compile(engine);
   cl_engine_set_clcb_virus_found(engine, keepFoundName);
   cl_engine_set_clcb_file_inspection(engine, inspectLayer);
   if (rc != CL_SUCCESS) {
@@ -214,17 +214,41 @@ std::unique_ptr<ClamavEngine> ClamavEngine::load(const std::string& signatures,
   limits.maxFileSize = limitInForce(engine, CL_ENGINE_MAX_FILESIZE);
   limits.maxScanSize = limitInForce(engine, CL_ENGINE_MAX_SCANSIZE);
   limits.maxRecursion = limitInForce(engine, CL_ENGINE_MAX_RECURSION);
+  limits.owner = settings.owner;
   return std::unique_ptr<ClamavEngine>(
-      new ClamavEngine(engine, signatures, count, limits, settings.temporaryDirectory));
+      new ClamavEngine(engine, std::move(signatures), count, limits, settings));
+}
+
+std::unique_ptr<ClamavEngine> ClamavEngine::load(const std::string& signatures,
+                                                 const Settings& settings) {
+  cl_engine* engine = newEngine(settings);
+  unsigned int count = 0;
+  const cl_error_t rc = cl_load(signatures.c_str(), engine, &count, CL_DB_STDOPT);
+  if (rc == CL_SUCCESS && count == 0) {
+    cl_engine_free(engine);
+    throw EngineStartError("no signatures found in " + signatures);
+  }
+  if (rc != CL_SUCCESS) {
+    cl_engine_free(engine);
+    throw EngineStartError(failure("cannot load signatures from " + signatures, rc));
+  }
+  return finish(engine, signatures, count, settings);
+}
+
+std::unique_ptr<ClamavEngine> ClamavEngine::inspectOnly(const Settings& settings) {
+  // libclamav compiles an engine without signatures and walks files with
+  // it as with any other.
+  return finish(newEngine(settings), "", 0, settings);
 }
 
 ClamavEngine::ClamavEngine(cl_engine* engine, std::string signatures, unsigned int count,
-                           const InspectionLimits& limits, std::string temporaryDirectory)
+                           const InspectionLimits& limits, const Settings& settings)
     : engine_(engine),
       signatures_(std::move(signatures)),
       count_(count),
       limits_(limits),
-      temporaryDirectory_(std::move(temporaryDirectory)) {}
+      temporaryDirectory_(settings.temporaryDirectory),
+      scanElsewhere_(settings.scanElsewhere) {}
 
 ClamavEngine::~ClamavEngine() { cl_engine_free(engine_); }
 
@@ -234,12 +258,17 @@ FileVerdict ClamavEngine::scanFile(int fd, const std::string& name) {
   options.general = CL_SCAN_GENERAL_HEURISTICS;
   options.heuristic = CL_SCAN_HEURISTIC_ENCRYPTED_ARCHIVE | CL_SCAN_HEURISTIC_EXCEEDS_MAX;
   ScanState* current = nullptr;
-  ScanState state(engine_, &options,
-                  LayerInspector(limits_, temporaryDirectory_,
-                                 [&current](const ExpandedFile& file, const std::string& what,
-                                            std::uint64_t level) {
-                                   return scanExpansion(*current, file, what, level);
-                                 }));
+  ScanState state(
+      engine_, &options, limits_.owner,
+      LayerInspector(
+          limits_, temporaryDirectory_,
+          [&current, this](const ExpandedFile& file, const std::string& what, std::uint64_t level) {
+            FileVerdict verdict = scanExpansion(*current, file, what, level);
+            if (!scanElsewhere_ || verdict.outcome == FileVerdict::Outcome::kFound) {
+              return verdict;
+            }
+            return worseVerdict(scanElsewhere_(file), std::move(verdict));
+          }));
   current = &state;
   lastLibraryError().clear();
   cl_error_t rc;
@@ -254,6 +283,7 @@ FileVerdict ClamavEngine::scanFile(int fd, const std::string& name) {
 }
 
 std::string ClamavEngine::description() const {
+  if (signatures_.empty()) return std::string("libclamav ") + cl_retver() + " inspecting for clamd";
   return std::string("libclamav ") + cl_retver() + " with " + std::to_string(count_) +
          " signatures from " + signatures_;
 }

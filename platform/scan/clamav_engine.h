@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,11 @@ class ClamavEngine : public ScanEngine {
     // run's own, since with TMPDIR missing or unwritable libclamav cannot
     // unpack what it scans and passes it as clean.
     std::string temporaryDirectory;
+    // Whose limits these are, for the reasons of what goes past them.
+    LimitOwner owner = LimitOwner::kInRunEngine;
+    // When set, everything we expand is also scanned by this (clamd, for
+    // an engine that inspects only), and the worse verdict stands.
+    std::function<FileVerdict(const ExpandedFile& file)> scanElsewhere;
   };
 
   // Initialises libclamav and loads the database file or directory at
@@ -45,6 +51,11 @@ class ClamavEngine : public ScanEngine {
   // signature at all (an engine that knows nothing would pass everything).
   static std::unique_ptr<ClamavEngine> load(const std::string& signatures,
                                             const Settings& settings);
+  // An engine without signatures, for its walk only: it opens what
+  // libclamav opens, reports what it cannot examine (the two heuristics
+  // above) and hands every layer to the inspection, whose expansions go
+  // to `settings.scanElsewhere`. Throws EngineStartError.
+  static std::unique_ptr<ClamavEngine> inspectOnly(const Settings& settings);
   ~ClamavEngine() override;
 
   // Safe to call from several threads at once: the compiled engine is
@@ -55,13 +66,19 @@ class ClamavEngine : public ScanEngine {
 
  private:
   ClamavEngine(cl_engine* engine, std::string signatures, unsigned int count,
-               const InspectionLimits& limits, std::string temporaryDirectory);
+               const InspectionLimits& limits, const Settings& settings);
+  // A new engine with `settings`; throws EngineStartError.
+  static cl_engine* newEngine(const Settings& settings);
+  // Compiles `engine` (freed on failure) and makes the ClamavEngine.
+  static std::unique_ptr<ClamavEngine> finish(cl_engine* engine, std::string signatures,
+                                              unsigned int count, const Settings& settings);
 
   cl_engine* engine_;
   std::string signatures_;
   unsigned int count_;
   InspectionLimits limits_;
   std::string temporaryDirectory_;
+  std::function<FileVerdict(const ExpandedFile& file)> scanElsewhere_;
 };
 
 }  // namespace scan

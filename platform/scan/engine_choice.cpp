@@ -56,7 +56,10 @@ std::string chooseSignatures(const char* configured, const std::string& systemDi
 std::unique_ptr<ClamavEngine> loadEngine(const std::string& temporaryDirectory,
                                          std::string& signatures) {
   signatures = chooseSignatures(environment("ZEBSCAN_SIGNATURES"), cl_retdbdir());
-  return ClamavEngine::load(signatures, {limitsFromEnvironment(), temporaryDirectory});
+  ClamavEngine::Settings settings;
+  settings.limits = limitsFromEnvironment();
+  settings.temporaryDirectory = temporaryDirectory;
+  return ClamavEngine::load(signatures, settings);
 }
 
 }  // namespace scan

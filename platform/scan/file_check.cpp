@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <optional>
 
 namespace scan {
 namespace {
@@ -60,38 +61,53 @@ int openForScan(const FoundFile& file, FileVerdict& verdict, const SizeLimits& l
 }
 
 ScanResult scanFiles(SessionEngine& engine, const std::vector<FoundFile>& files,
-                     const SizeLimits& limits) {
+                     const SizeLimits& limits, SessionEngine* inspection) {
   // Until its answer comes a file has none: never clean.
   std::vector<FileVerdict> verdicts(files.size(),
                                     FileVerdict::notExamined("no answer from the engine"));
-  // The descriptors handed over and not yet answered, closed also when
-  // the engine is lost.
+  std::vector<std::optional<FileVerdict>> inspected(files.size());
+  // The descriptors handed over and not yet answered by both, closed also
+  // when the engine is lost.
+  struct Open {
+    int fd;
+    int answers;  // still to come
+  };
   struct Outstanding {
-    std::map<std::size_t, int> fds;
+    std::map<std::size_t, Open> fds;
     ~Outstanding() {
-      for (const auto& [tag, fd] : fds) close(fd);
+      for (const auto& [tag, open] : fds) close(open.fd);
     }
   } outstanding;
-  const auto collect = [&] {
-    SessionEngine::Result result = engine.next();
-    verdicts[result.tag] = std::move(result.verdict);
-    if (auto open = outstanding.fds.find(result.tag); open != outstanding.fds.end()) {
-      close(open->second);
+  const auto collect = [&](SessionEngine& from) {
+    SessionEngine::Result result = from.next();
+    if (&from == inspection) {
+      inspected[result.tag] = std::move(result.verdict);
+    } else {
+      verdicts[result.tag] = std::move(result.verdict);
+    }
+    if (auto open = outstanding.fds.find(result.tag);
+        open != outstanding.fds.end() && --open->second.answers == 0) {
+      close(open->second.fd);
       outstanding.fds.erase(open);
     }
   };
   for (std::size_t i = 0; i < files.size(); ++i) {
     const int fd = openForScan(files[i], verdicts[i], limits);
     if (fd < 0) continue;
-    outstanding.fds.emplace(i, fd);
-    while (engine.outstanding() >= engine.window()) collect();
+    outstanding.fds.emplace(i, Open{fd, inspection != nullptr ? 2 : 1});
+    while (engine.outstanding() >= engine.window()) collect(engine);
     engine.submit(i, fd);
+    if (inspection == nullptr) continue;
+    while (inspection->outstanding() >= inspection->window()) collect(*inspection);
+    inspection->submit(i, fd);
   }
-  while (engine.outstanding() > 0) collect();
+  while (engine.outstanding() > 0) collect(engine);
+  while (inspection != nullptr && inspection->outstanding() > 0) collect(*inspection);
 
   ScanResult result;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    FileVerdict& verdict = verdicts[i];
+    FileVerdict verdict = std::move(verdicts[i]);
+    if (inspected[i]) verdict = worseVerdict(std::move(verdict), std::move(*inspected[i]));
     if (verdict.outcome != FileVerdict::Outcome::kNotExamined) ++result.scanned;
     if (verdict.outcome != FileVerdict::Outcome::kClean) {
       result.findings.push_back({files[i].dosName, std::move(verdict)});

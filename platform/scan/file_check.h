@@ -40,9 +40,12 @@ struct ScanResult {
 // Examines every file, handing them to the engine without waiting for
 // each answer (SessionEngine::window() at a time, each kept open until
 // its answer), and gives the findings in the order of `files` whatever
-// the order of the answers. EngineLost passes through: a scan cut short
+// the order of the answers. With `inspection` (the scan service beside a
+// clamd engine, run_engine.h) every file also goes there, and its verdict
+// is the worse of the two (found, then not examined, then clean; the
+// engine's where they tie). EngineLost passes through: a scan cut short
 // has no result.
 ScanResult scanFiles(SessionEngine& engine, const std::vector<FoundFile>& files,
-                     const SizeLimits& limits = {});
+                     const SizeLimits& limits = {}, SessionEngine* inspection = nullptr);
 
 }  // namespace scan

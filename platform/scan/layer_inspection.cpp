@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/pkunzip/methods/registry.h"
-#include "platform/scan/engine_limits.h"
 #include "platform/scan/sevenzip_coders.h"
 #include "platform/scan/stream_expand.h"
 #include "platform/scan/zip_entries.h"
@@ -12,9 +11,9 @@
 namespace scan {
 namespace {
 
-FileVerdict beyond(const char* limit) {
+FileVerdict beyond(const char* limit, LimitOwner owner) {
   return FileVerdict::notExamined(
-      limitReason(std::string("Heuristics.Limits.Exceeded.") + limit, LimitOwner::kInRunEngine));
+      limitReason(std::string("Heuristics.Limits.Exceeded.") + limit, owner));
 }
 
 // "inner.zip: " before a reason about a member, nothing for the file handed over.
@@ -52,7 +51,7 @@ FileVerdict LayerInspector::inspect(std::string_view bytes, const std::string& n
 
 FileVerdict LayerInspector::expandAndScan(const std::string& what, const Expansion& expand,
                                           std::uint64_t level) {
-  if (beyondRecursion(level + 1)) return beyond("MaxRecursion");
+  if (beyondRecursion(level + 1)) return beyond("MaxRecursion", limits_.owner);
   ExpandedFile file(temporaryDirectory_);
   const char* limit = nullptr;
   const auto sink = [&](const char* data, std::size_t length) {
@@ -69,7 +68,7 @@ FileVerdict LayerInspector::expandAndScan(const std::string& what, const Expansi
   };
   std::string damage;
   const bool expanded = expand(sink, damage);
-  if (limit != nullptr) return beyond(limit);
+  if (limit != nullptr) return beyond(limit, limits_.owner);
   if (!file.error().empty()) return FileVerdict::notExamined(file.error());
   if (!expanded) {
     return FileVerdict::notExamined(what + " data that cannot be expanded: " + damage);

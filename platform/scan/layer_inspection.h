@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/scan/engine_limits.h"
 #include "platform/scan/expanded_file.h"
 #include "platform/scan/scan_engine.h"
 
@@ -33,6 +34,7 @@ struct InspectionLimits {
   std::uint64_t maxFileSize = 0;
   std::uint64_t maxScanSize = 0;
   std::uint64_t maxRecursion = 0;
+  LimitOwner owner = LimitOwner::kInRunEngine;  // whose limits they are, for the reasons
 };
 
 // The inspection of one file handed to the engine, with everything found

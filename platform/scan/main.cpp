@@ -8,7 +8,10 @@
 // The engine is the run's (run_engine.h): the scan service named by
 // ZEBSCAN_SCAN_SERVICE, else the clamd servers of ZEBSCAN_CLAMD. Started
 // outside a run, scan starts an engine of its own for this one scan.
-// This program never loads libclamav itself, so it starts fast.
+// With clamd, every file also goes to the scan service that inspects
+// beside it (ZEBSCAN_SCAN_INSPECTION), started for this scan alone when
+// the run has none, so that what clamd cannot open does not pass as
+// clean. This program never loads libclamav itself, so it starts fast.
 //
 // Exit status: 0 nothing possibly infected, 1 something possibly
 // infected, 2 no report written (bad command line, the engine could not
@@ -59,19 +62,34 @@ const char* environment(const char* name) {
   return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
+struct Engines {
+  std::unique_ptr<scan::SessionEngine> engine;
+  std::unique_ptr<scan::SessionEngine> inspection;  // beside clamd
+};
+
 // The run's engine, or one started for this scan alone (kept in `own`).
-std::unique_ptr<scan::SessionEngine> connectEngine(std::unique_ptr<scan::RunEngine>& own) {
+Engines connectEngine(std::unique_ptr<scan::RunEngine>& own) {
   using scan::SessionEngine;
   const int timeout = scan::scanTimeoutSeconds();
   if (const char* service = environment(scan::kServiceVariable)) {
-    return SessionEngine::connect(SessionEngine::Peer::kService, {scan::parseClamdAddress(service)},
-                                  timeout);
-  }
-  if (const char* clamd = environment("ZEBSCAN_CLAMD")) {
-    return SessionEngine::connect(SessionEngine::Peer::kClamd, scan::parseClamdList(clamd),
-                                  timeout);
+    return {SessionEngine::connect(SessionEngine::Peer::kService,
+                                   {scan::parseClamdAddress(service)}, timeout),
+            nullptr};
   }
   std::string reason;
+  if (const char* clamd = environment("ZEBSCAN_CLAMD")) {
+    Engines engines;
+    engines.engine =
+        SessionEngine::connect(SessionEngine::Peer::kClamd, scan::parseClamdList(clamd), timeout);
+    if (environment(scan::kInspectionVariable) == nullptr) {
+      own = scan::RunEngine::inspectionFor(scan::parseClamdList(clamd), reason);
+      if (!own) throw scan::EngineStartError(reason);
+    }
+    engines.inspection = SessionEngine::connect(
+        SessionEngine::Peer::kInspection,
+        {scan::parseClamdAddress(environment(scan::kInspectionVariable))}, timeout);
+    return engines;
+  }
   own = scan::RunEngine::start(reason);
   if (!own) throw scan::EngineStartError(reason);
   return connectEngine(own);
@@ -97,7 +115,7 @@ std::string dosFailure(const dos::DosError& e) {
 // the archive's comments and extra fields are in no extracted file. Only a
 // signature it finds counts. What the whole file could not be examined
 // for (its own limits, an encrypted entry) was settled on the files.
-void scanUploadItself(scan::SessionEngine& engine, scan::ScanResult& result) {
+void scanUploadItself(Engines& engines, scan::ScanResult& result) {
   const char* upload = environment(kUploadVariable);
   if (upload == nullptr || !result.findings.empty()) return;
   std::vector<scan::FoundFile> whole;
@@ -106,7 +124,8 @@ void scanUploadItself(scan::SessionEngine& engine, scan::ScanResult& result) {
   } catch (const std::exception&) {
     return;  // gone: no verdict stands on it (the run checks its pin)
   }
-  for (scan::Finding& finding : scan::scanFiles(engine, whole).findings) {
+  for (scan::Finding& finding :
+       scan::scanFiles(*engines.engine, whole, {}, engines.inspection.get()).findings) {
     if (finding.verdict.outcome != scan::FileVerdict::Outcome::kFound ||
         finding.verdict.detail.starts_with("Heuristics.Encrypted.")) {
       continue;
@@ -128,9 +147,9 @@ void removeEarlierReport(const std::string& reportPath) {
 int run(const scan::ScanCommand& command) {
   removeEarlierReport(command.reportPath);
   std::unique_ptr<scan::RunEngine> ownEngine;
-  std::unique_ptr<scan::SessionEngine> engine;
+  Engines engines;
   try {
-    engine = connectEngine(ownEngine);
+    engines = connectEngine(ownEngine);
   } catch (const scan::EngineStartError& e) {
     return engineFailure(std::string("the virus scan engine cannot start: ") + e.what());
   }
@@ -149,13 +168,13 @@ int run(const scan::ScanCommand& command) {
 
   scan::ScanResult result;
   try {
-    result = scan::scanFiles(*engine, files, clamdSizeLimits());
-    scanUploadItself(*engine, result);
+    result = scan::scanFiles(*engines.engine, files, clamdSizeLimits(), engines.inspection.get());
+    scanUploadItself(engines, result);
   } catch (const scan::EngineLost& e) {
     return engineFailure(std::string("the virus scan engine was lost: ") + e.what());
   }
-  const std::string report =
-      scan::formatReport({command.targets, command.subdirectories, engine->description()}, result);
+  const std::string report = scan::formatReport(
+      {command.targets, command.subdirectories, engines.engine->description()}, result);
   if (command.reportPath.empty()) {
     std::fwrite(report.data(), 1, report.size(), stdout);
   } else {

@@ -1,30 +1,18 @@
 #include "platform/scan/run_engine.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <vector>
 
-#include "platform/dos/process.h"
 #include "platform/scan/clamd_conf.h"
 #include "platform/scan/clamd_probe.h"
 #include "platform/scan/database_age.h"
 #include "platform/scan/engine_limits.h"
 #include "platform/scan/scan_engine.h"
+#include "platform/scan/service_process.h"
 #include "platform/scan/session_engine.h"
-
-extern char** environ;
 
 namespace scan {
 namespace {
@@ -32,48 +20,6 @@ namespace {
 const char* environment(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0' ? value : nullptr;
-}
-
-// The scan service program: beside this executable (the scanner started
-// on its own), else in the tool directory as the system finds it.
-std::string servicePath() {
-  const std::string here = dos::executableDirectory();
-  for (const std::string& candidate :
-       {here + "/scan-service", here + "/../libexec/zebscan/scan-service"}) {
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return here + "/../libexec/zebscan/scan-service";
-}
-
-// A new directory of mode 0700 for the service's socket and the engine's
-// temporary files: below TMPDIR when that is usable, else below /tmp.
-// The socket's path must fit a socket address.
-std::string makePrivateDirectory(std::string& reason) {
-  std::vector<std::string> bases;
-  if (const char* tmp = environment("TMPDIR"); tmp != nullptr && tmp[0] == '/')
-    bases.push_back(tmp);
-  bases.push_back("/tmp");
-  for (const std::string& base : bases) {
-    std::string pattern = base + "/zebscan-engine-XXXXXX";
-    if (pattern.size() + sizeof "/engine.sock" > sizeof(sockaddr_un{}.sun_path)) continue;
-    if (mkdtemp(pattern.data()) != nullptr) return pattern;
-    reason = "cannot make a private directory in " + base + ": " + std::strerror(errno);
-  }
-  reason += "; make /tmp writable for this user or set TMPDIR to a writable directory";
-  return "";
-}
-
-// Reads the service's first line: "READY" or "FAILED reason".
-std::string readReadyLine(int fd) {
-  std::string line;
-  char c;
-  while (line.size() < 4096) {
-    ssize_t n = read(fd, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || c == '\n') break;
-    line += c;
-  }
-  return line;
 }
 
 // Opens and ends one session: the engine answers.
@@ -151,7 +97,9 @@ std::string settingsProblem(const ClamdAddress& address, const ClamdConf& conf, 
 
 std::unique_ptr<RunEngine> RunEngine::start(std::string& reason) {
   reason.clear();
-  unsetenv(kServiceVariable);  // one inherited from elsewhere is not this run's
+  // Ones inherited from elsewhere are not this run's.
+  unsetenv(kServiceVariable);
+  unsetenv(kInspectionVariable);
   std::unique_ptr<RunEngine> engine(new RunEngine());
   std::string systemClamd;  // why the system clamd was not used, when it was tried
   int maxAgeDays = 0;
@@ -185,6 +133,7 @@ std::unique_ptr<RunEngine> RunEngine::start(std::string& reason) {
     if (!systemClamd.empty()) reason += "; " + systemClamd;
     return nullptr;
   }
+  if (!engine->service_ && !engine->startInspection(reason)) return nullptr;
   engine->noteDatabase();
   if (const std::string old =
           databaseAgeWarning(engine->databaseTime_, std::time(nullptr), maxAgeDays);
@@ -277,73 +226,21 @@ std::string RunEngine::failoverWarning(std::string_view engineLine) const {
 
 bool RunEngine::answers(std::string& why) const {
   std::string description;
-  return sessionOpens(service_ ? SessionEngine::Peer::kService : SessionEngine::Peer::kClamd,
-                      addresses_, timeoutSeconds_, description, why);
+  if (!sessionOpens(service_ ? SessionEngine::Peer::kService : SessionEngine::Peer::kClamd,
+                    addresses_, timeoutSeconds_, description, why)) {
+    return false;
+  }
+  return !inspection_ || sessionOpens(SessionEngine::Peer::kInspection,
+                                      {parseClamdAddress(inspection_->socketPath())},
+                                      timeoutSeconds_, description, why);
 }
 
 bool RunEngine::startService(std::string& reason) {
-  directory_ = makePrivateDirectory(reason);
-  if (directory_.empty()) return false;
-  int ends[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-    reason = std::string("cannot start the scan service: socketpair: ") + std::strerror(errno);
-    return false;
-  }
-  lifeline_ = ends[0];
-  // The child's end goes to its descriptor 3; kept above it here so that
-  // the dup2 always makes a new, inheritable descriptor.
-  const int childEnd = fcntl(ends[1], F_DUPFD_CLOEXEC, 10);
-  close(ends[1]);
-
-  const std::string program = servicePath();
-  std::vector<std::string> args = {program, "3", directory_};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, childEnd, 3);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, s);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  // A process group of its own: Ctrl-C at the terminal is the run's to
-  // handle; the service follows the run through its lifeline.
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-  const int rc =
-      posix_spawn(&servicePid_, program.c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  close(childEnd);
-  if (rc != 0) {
-    servicePid_ = -1;
-    reason = "cannot start the scan service " + program + ": " + std::strerror(rc) +
-             "; install zebscan with its libexec/zebscan directory";
-    return false;
-  }
-
-  // "READY COUNT TIME"
-  const std::string ready = readReadyLine(lifeline_);
-  long long count = -1, made = 0;
-  if (std::sscanf(ready.c_str(), "READY %lld %lld", &count, &made) != 2) {
-    reason = ready.rfind("FAILED ", 0) == 0
-                 ? ready.substr(7)
-                 : "the scan service " + program + " ended before it was ready";
-    return false;
-  }
-  signatures_ = static_cast<long>(count);
-  databaseTime_ = static_cast<std::time_t>(made);
-  const std::string socket = directory_ + "/engine.sock";
+  process_ = ServiceProcess::start({}, reason);
+  if (!process_) return false;
+  signatures_ = process_->signatures();
+  databaseTime_ = process_->databaseTime();
+  const std::string socket = process_->socketPath();
   setenv(kServiceVariable, socket.c_str(), 1);
   service_ = true;
   addresses_ = {parseClamdAddress(socket)};
@@ -357,28 +254,38 @@ bool RunEngine::startService(std::string& reason) {
   return true;
 }
 
-RunEngine::~RunEngine() {
-  if (lifeline_ >= 0) close(lifeline_);
-  if (servicePid_ > 0) {
-    // The service ends on its own once the lifeline closes; a service
-    // stuck in a scan is not waited for long.
-    int status;
-    bool ended = false;
-    for (int i = 0; i < 500 && !ended; ++i) {
-      const pid_t done = waitpid(servicePid_, &status, WNOHANG);
-      ended = done == servicePid_ || (done < 0 && errno != EINTR);
-      if (!ended) usleep(10'000);
-    }
-    if (!ended) {
-      kill(servicePid_, SIGKILL);
-      while (waitpid(servicePid_, &status, 0) < 0 && errno == EINTR) {
-      }
-    }
+bool RunEngine::startInspection(std::string& reason) {
+  std::string list;
+  for (const ClamdAddress& address : addresses_) {
+    list += (list.empty() ? "" : ",") + addressText(address);
   }
-  if (!directory_.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(directory_, ec);
+  inspection_ = ServiceProcess::start({list}, reason);
+  std::string why, description;
+  if (inspection_ &&
+      sessionOpens(SessionEngine::Peer::kInspection, {parseClamdAddress(inspection_->socketPath())},
+                   timeoutSeconds_, description, why)) {
+    setenv(kInspectionVariable, inspection_->socketPath().c_str(), 1);
+    return true;
   }
+  if (inspection_) reason = "it does not answer: " + why;
+  reason = "cannot start the scan service that opens for clamd what clamd cannot: " + reason;
+  return false;
 }
+
+std::unique_ptr<RunEngine> RunEngine::inspectionFor(std::vector<ClamdAddress> addresses,
+                                                    std::string& reason) {
+  std::unique_ptr<RunEngine> engine(new RunEngine());
+  try {
+    engine->timeoutSeconds_ = scanTimeoutSeconds();
+  } catch (const EngineStartError& e) {
+    reason = e.what();
+    return nullptr;
+  }
+  engine->addresses_ = std::move(addresses);
+  if (!engine->startInspection(reason)) return nullptr;
+  return engine;
+}
+
+RunEngine::~RunEngine() = default;
 
 }  // namespace scan

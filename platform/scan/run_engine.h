@@ -26,8 +26,6 @@
 // asks that engine, one connection per scan.
 #pragma once
 
-#include <sys/types.h>
-
 #include <ctime>
 #include <memory>
 #include <string>
@@ -40,6 +38,10 @@ namespace scan {
 
 // Where the scanner program finds the run's scan service.
 inline constexpr char kServiceVariable[] = "ZEBSCAN_SCAN_SERVICE";
+// Where it finds the scan service that inspects files beside clamd.
+inline constexpr char kInspectionVariable[] = "ZEBSCAN_SCAN_INSPECTION";
+
+class ServiceProcess;
 
 class RunEngine {
  public:
@@ -49,6 +51,13 @@ class RunEngine {
   // failed, the socket or file concerned, the host's reason and what to
   // do.
   static std::unique_ptr<RunEngine> start(std::string& reason);
+
+  // Only the inspection service beside the clamd servers `addresses`,
+  // for a scan started by hand with ZEBSCAN_CLAMD: their start-up checks
+  // are not made. Sets ZEBSCAN_SCAN_INSPECTION; nullptr with `reason` on
+  // failure.
+  static std::unique_ptr<RunEngine> inspectionFor(std::vector<ClamdAddress> addresses,
+                                                  std::string& reason);
 
   // Which engine: "ClamAV 1.4.6/... (clamd at /run/clamav/clamd.ctl)" or
   // "libclamav 1.4.6 with 1 signatures from /opt/.../signatures".
@@ -82,8 +91,8 @@ class RunEngine {
   // `why` naming each address and its failure.
   bool answers(std::string& why) const;
 
-  // Stops the scan service, if one was started, and removes its private
-  // directory.
+  // Stops the scan services started, and removes their private
+  // directories.
   ~RunEngine();
   RunEngine(const RunEngine&) = delete;
   RunEngine& operator=(const RunEngine&) = delete;
@@ -91,6 +100,8 @@ class RunEngine {
  private:
   RunEngine() = default;
   bool startService(std::string& reason);
+  // The inspection service beside the clamd servers of addresses_.
+  bool startInspection(std::string& reason);
   // Checks every clamd of `addresses`: at least one answers, and each that
   // answers reports what it cannot examine.
   bool useClamds(std::vector<ClamdAddress> addresses, std::string& reason);
@@ -105,9 +116,8 @@ class RunEngine {
   std::vector<std::string> warnings_;
   long signatures_ = -1;
   std::time_t databaseTime_ = 0;
-  pid_t servicePid_ = -1;
-  int lifeline_ = -1;      // this end held here; the service ends when it closes
-  std::string directory_;  // the service's private directory
+  std::unique_ptr<ServiceProcess> process_;     // the run's scan service
+  std::unique_ptr<ServiceProcess> inspection_;  // beside clamd
 };
 
 }  // namespace scan

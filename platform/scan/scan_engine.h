@@ -31,6 +31,17 @@ struct FileVerdict {
   }
 };
 
+// The worse of two verdicts on one file: found before not examined
+// before clean; `first` where they tie.
+inline FileVerdict worseVerdict(FileVerdict first, FileVerdict second) {
+  const auto rank = [](const FileVerdict& v) {
+    return v.outcome == FileVerdict::Outcome::kFound         ? 2
+           : v.outcome == FileVerdict::Outcome::kNotExamined ? 1
+                                                             : 0;
+  };
+  return rank(second) > rank(first) ? std::move(second) : std::move(first);
+}
+
 class ScanEngine {
  public:
   virtual ~ScanEngine() = default;

@@ -13,8 +13,11 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/scan/clamd_conf.h"
+#include "platform/scan/clamd_expansion.h"
 #include "platform/scan/database_time.h"
 #include "platform/scan/engine_choice.h"
+#include "platform/scan/engine_limits.h"
 #include "platform/scan/scan_engine.h"
 #include "platform/scan/service_session.h"
 #include "platform/scan/worker_pool.h"
@@ -47,9 +50,26 @@ int listenAt(const std::string& path, std::string& error) {
   return fd;
 }
 
+// The engine that inspects for the clamd servers `list` names, with their limits.
+std::unique_ptr<ClamavEngine> inspectionEngine(const std::string& temporary,
+                                               const std::string& list) {
+  const std::vector<ClamdAddress> addresses = parseClamdList(list);
+  const int timeout = scanTimeoutSeconds();
+  ClamavEngine::Settings settings;
+  settings.temporaryDirectory = temporary;
+  settings.owner = LimitOwner::kClamd;
+  if (const std::optional<ClamdConf> conf = confDescribingAny(addresses)) {
+    settings.limits = {conf->largestFile(), conf->maxScanSize, conf->maxRecursion, conf->maxFiles};
+  }
+  settings.scanElsewhere = [addresses, timeout](const ExpandedFile& file) {
+    return scanExpansionWithClamd(addresses, timeout, file);
+  };
+  return ClamavEngine::inspectOnly(settings);
+}
+
 }  // namespace
 
-int serveScans(int lifeline, const std::string& directory) {
+int serveScans(int lifeline, const std::string& directory, const std::string& inspectFor) {
   signal(SIGPIPE, SIG_IGN);
   struct Cleanup {
     std::string directory;
@@ -69,7 +89,8 @@ int serveScans(int lifeline, const std::string& directory) {
   std::unique_ptr<ClamavEngine> engine;
   std::string signatures;
   try {
-    engine = loadEngine(temporary, signatures);
+    engine = inspectFor.empty() ? loadEngine(temporary, signatures)
+                                : inspectionEngine(temporary, inspectFor);
   } catch (const EngineStartError& e) {
     sendLine(lifeline, std::string("FAILED ") + e.what());
     return 1;
@@ -84,7 +105,7 @@ int serveScans(int lifeline, const std::string& directory) {
   // process may use; libclamav's compiled engine takes concurrent scans.
   WorkerPool workers(usableCpus(kMostWorkers));
   sendLine(lifeline, "READY " + std::to_string(engine->signatureCount()) + " " +
-                         std::to_string(databaseTime(signatures)));
+                         std::to_string(signatures.empty() ? 0 : databaseTime(signatures)));
   for (;;) {
     pollfd waiting[2] = {{listener, POLLIN, 0}, {lifeline, POLLIN, 0}};
     if (poll(waiting, 2, -1) < 0) {

@@ -17,14 +17,25 @@
 // and when it
 // reads the end of it (the run ended or died, SIGKILL included) it
 // removes DIR with everything in it and exits.
+//
+// In inspection mode, beside clamd (run_engine.h), the engine has no
+// signatures: it walks every file as libclamav does and inspects every
+// layer (layer_inspection.h), with the limits of the clamd.conf that
+// describes those clamd servers (ClamAV's defaults when none does), and
+// hands what it expands to clamd (clamd_expansion.h). It reports what
+// cannot be examined and what clamd finds in the expansions; clamd scans
+// the file itself as well, asked by the scanner. Its READY line says
+// "READY 0 0".
 #pragma once
 
 #include <string>
 
 namespace scan {
 
-// Serves until the lifeline closes. Returns the exit status: 0, or 1
-// when the engine or the socket could not start.
-int serveScans(int lifeline, const std::string& directory);
+// Serves until the lifeline closes; in inspection mode for the clamd
+// servers `inspectFor` names (as ZEBSCAN_CLAMD does), when not empty.
+// Returns the exit status: 0, or 1 when the engine or the socket could
+// not start.
+int serveScans(int lifeline, const std::string& directory, const std::string& inspectFor = "");
 
 }  // namespace scan

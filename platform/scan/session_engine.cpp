@@ -32,13 +32,15 @@ std::string_view withoutSubject(std::string_view answer) {
 }  // namespace
 
 FileVerdict verdictFromAnswer(SessionEngine::Peer peer, std::string_view answer) {
-  const bool service = peer == SessionEngine::Peer::kService;
+  const bool service = peer != SessionEngine::Peer::kClamd;
   const std::string_view result = withoutSubject(answer);
   if (result == "OK") return FileVerdict::clean();
   if (endsWith(result, kFound) && result.size() > kFound.size() &&
       result.find(' ') == result.size() - kFound.size()) {
     const std::string_view name = result.substr(0, result.size() - kFound.size());
-    std::string limit = limitReason(name, service ? LimitOwner::kInRunEngine : LimitOwner::kClamd);
+    std::string limit =
+        limitReason(name, peer == SessionEngine::Peer::kService ? LimitOwner::kInRunEngine
+                                                                : LimitOwner::kClamd);
     if (!limit.empty()) return FileVerdict::notExamined(std::move(limit));
     return FileVerdict::found(std::string(name));
   }
@@ -69,7 +71,7 @@ SessionEngine::SessionEngine(Peer peer, std::vector<ClamdAddress> addresses, int
     : peer_(peer), addresses_(std::move(addresses)), timeoutSeconds_(timeoutSeconds) {}
 
 bool SessionEngine::openFrom(std::size_t first, std::string& why) {
-  const char* what = peer_ == Peer::kService ? "the scan service at " : "clamd at ";
+  const char* what = peer_ == Peer::kClamd ? "clamd at " : "the scan service at ";
   why.clear();
   for (std::size_t i = 0; i < addresses_.size(); ++i) {
     const std::size_t at = (first + i) % addresses_.size();
@@ -101,7 +103,7 @@ void SessionEngine::submit(std::size_t tag, int fd) {
 
 void SessionEngine::broken(const std::string& why) {
   const std::size_t attempts = std::max<std::size_t>(2, addresses_.size());
-  const std::string lost = (peer_ == Peer::kService ? "the scan service at " : "clamd at ") +
+  const std::string lost = (peer_ == Peer::kClamd ? "clamd at " : "the scan service at ") +
                            addressText(session_->address()) + ": " + why;
   session_.reset();
   reopenFrom_ = current_ + 1;

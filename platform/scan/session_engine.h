@@ -32,6 +32,9 @@ class SessionEngine : public ScanEngine {
   enum class Peer {
     kService,  // the run's scan service: its VERSION is the report's engine line
     kClamd,    // a clamd: its VERSION and address are
+    // The scan service inspecting files beside clamd (run_engine.h): it
+    // answers as the service does, of clamd's limits.
+    kInspection,
   };
 
   // Opens a session with the first of `addresses` that answers. Throws

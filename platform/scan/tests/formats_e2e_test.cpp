@@ -1,4 +1,5 @@
-// Formats libclamav does not open, end to end through the scan service:
+// Formats libclamav does not open, end to end through the scan service
+// and through a real clamd (with the scan service inspecting beside it):
 // each made with the standard tool around the EICAR file and beside it
 // its twin holding a clean file, which must pass clean. A row whose
 // format nobody here opens has as its twin the same archive in a method
@@ -11,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/scan/tests/fake_clamd.h"
+#include "platform/scan/tests/real_clamd.h"
 #include "platform/scan/tests/report_checks.h"
 #include "platform/scan/tests/scan_e2e_test_support.h"
 
@@ -72,22 +75,18 @@ std::ostream& operator<<(std::ostream& out, const FormatRow& row) { return out <
 
 std::string rowName(const testing::TestParamInfo<FormatRow>& row) { return row.param.label; }
 
-class FormatE2E : public testing::TestWithParam<FormatRow> {};
-
-TEST_P(FormatE2E, InfectedIsCaughtAndTheCleanTwinPasses) {
-  const FormatRow& row = GetParam();
-  if (const std::string tool = missingTool(row.tools); !tool.empty()) {
-    GTEST_SKIP() << tool << " is not installed";
-  }
-  ScanDrive drive;
+// Scans the row's fixture and its twin with `env` and checks the verdicts;
+// the fixtures are made in directories named after `round`.
+void checkRow(const FormatRow& row, const ScanDrive& drive, const Environment& env,
+              const std::string& round = "") {
   drive.writeWorkFile(std::string("bad-") + row.file,
-                      makeFixture(drive, "bad", infectedPayload(), row.command));
+                      makeFixture(drive, "bad" + round, infectedPayload(), row.command));
   drive.writeWorkFile(
       std::string("twin-") + row.file,
-      makeFixture(drive, "twin", cleanPayload(), row.twin ? row.twin : row.command));
-  const ScanRun run = runScan(drive, systemCommandLine(), kBundled);
+      makeFixture(drive, "twin" + round, cleanPayload(), row.twin ? row.twin : row.command));
+  const ScanRun run = runScan(drive, systemCommandLine(), env);
   const std::string report = drive.report();
-  EXPECT_EQ(checkReportForm(report), "      1") << report << run.output;
+  EXPECT_EQ(checkReportForm(report), "      1") << report << run.output << run.errors;
   EXPECT_EQ(findings(report),
             std::vector<std::string>{kWork + "bad-" + row.file + "  " + row.verdict})
       << report;
@@ -96,104 +95,136 @@ TEST_P(FormatE2E, InfectedIsCaughtAndTheCleanTwinPasses) {
                                                             : "Files Scanned:                1");
 }
 
+class FormatE2E : public testing::TestWithParam<FormatRow> {};
+
+TEST_P(FormatE2E, InfectedIsCaughtAndTheCleanTwinPasses) {
+  const FormatRow& row = GetParam();
+  if (const std::string tool = missingTool(row.tools); !tool.empty()) {
+    GTEST_SKIP() << tool << " is not installed";
+  }
+  ScanDrive drive;
+  checkRow(row, drive, kBundled);
+}
+
+// The same rows with a real clamd as the engine: what clamd cannot open
+// is opened, or reported, by the scan service inspecting beside it.
+class ClamdFormatE2E : public testing::TestWithParam<FormatRow> {};
+
+TEST_P(ClamdFormatE2E, InfectedIsCaughtAndTheCleanTwinPasses) {
+  const FormatRow& row = GetParam();
+  if (!RealClamd::installed()) GTEST_SKIP() << kNoClamd;
+  if (const std::string tool = missingTool(row.tools); !tool.empty()) {
+    GTEST_SKIP() << tool << " is not installed";
+  }
+  ScanDrive drive;
+  RealClamd clamd(drive.root() + "/clamd", "1M");
+  // Over the socket (descriptors) and over TCP (streamed), each with its
+  // clamd.conf read and without.
+  const Environment cases[] = {
+      {{"ZEBSCAN_CLAMD", clamd.socketPath()}},
+      {{"ZEBSCAN_CLAMD", clamd.tcpAddress()}, {"ZEBSCAN_CLAMD_CONF", clamd.confPath()}},
+  };
+  for (const Environment& env : cases) {
+    SCOPED_TRACE(env.front().second);
+    checkRow(row, drive, env, std::to_string(&env - cases));
+  }
+}
+
 // Single-stream compressed files libclamav does not decompress: expanded by the service.
-INSTANTIATE_TEST_SUITE_P(
-    ExpandedByTheService, FormatE2E,
-    testing::Values(
-        FormatRow{"zstd", "zstd", "x.zst", "zstd -q -c payload.com > $O", kFound, nullptr},
-        FormatRow{"tar_zstd", "tar zstd", "x.tar.zst", "tar cf - payload.com | zstd -q -c > $O",
-                  kFound, nullptr},
-        FormatRow{"lz4", "lz4", "x.lz4", "lz4 -q -c payload.com > $O", kFound, nullptr},
-        FormatRow{"lz4_legacy", "lz4", "x.lz4", "lz4 -q -l -c payload.com > $O", kFound, nullptr},
-        FormatRow{"lzip", "lzip", "x.lz", "lzip -c payload.com > $O", kFound, nullptr},
-        FormatRow{"tar_lzip", "tar lzip", "x.tar.lz", "tar cf - payload.com | lzip -c > $O", kFound,
-                  nullptr},
-        FormatRow{"lzop", "lzop", "x.lzo", "lzop -c payload.com > $O", kFound, nullptr},
-        FormatRow{"lzop_crc32_best", "lzop", "x.lzo", "lzop -9 --crc32 -c payload.com > $O", kFound,
-                  nullptr},
-        // Recognised by the bytes, whatever the name.
-        FormatRow{"zstd_named_txt", "zstd", "x.txt", "zstd -q -c payload.com > $O", kFound,
-                  nullptr},
-        // Expansions within expansions, and within an archive the engine opens.
-        FormatRow{"zstd_in_lzip", "zstd lzip", "x.zst.lz", "zstd -q -c payload.com | lzip -c > $O",
-                  kFound, nullptr},
-        FormatRow{"lz4_in_tar_zstd_in_zip", "zip tar zstd lz4", "x.zip",
-                  "lz4 -q -c payload.com > in.lz4 && tar cf in.tar in.lz4 && zstd -q in.tar && "
-                  "zip -q $O.zip in.tar.zst && mv $O.zip $O",
-                  kFound, nullptr},
-        FormatRow{"zstd_cut_short", "zstd head", "x.zst",
-                  "zstd -q -c payload.com | head -c -8 > $O",
-                  "NOT EXAMINED Zstandard data that cannot be expanded: the stream is cut short",
-                  "zstd -q -c payload.com > $O"},
-        FormatRow{"lzip_cut_short", "lzip head", "x.lz", "lzip -c payload.com | head -c -8 > $O",
-                  "NOT EXAMINED lzip data that cannot be expanded: Unexpected EOF",
-                  "lzip -c payload.com > $O"},
-        // ZIP methods libclamav skips, expanded with the archiver's expanders.
-        FormatRow{"zip_lzma", "7z", "x.zip",
-                  "7z a -tzip -mm=LZMA $O.zip payload.com && mv $O.zip $O", kFound, nullptr},
-        FormatRow{"zip_xz", "7z", "x.zip", "7z a -tzip -mm=XZ $O.zip payload.com && mv $O.zip $O",
-                  kFound, nullptr}),
-    rowName);
+const FormatRow kExpandedHere[] = {
+    FormatRow{"zstd", "zstd", "x.zst", "zstd -q -c payload.com > $O", kFound, nullptr},
+    FormatRow{"tar_zstd", "tar zstd", "x.tar.zst", "tar cf - payload.com | zstd -q -c > $O", kFound,
+              nullptr},
+    FormatRow{"lz4", "lz4", "x.lz4", "lz4 -q -c payload.com > $O", kFound, nullptr},
+    FormatRow{"lz4_legacy", "lz4", "x.lz4", "lz4 -q -l -c payload.com > $O", kFound, nullptr},
+    FormatRow{"lzip", "lzip", "x.lz", "lzip -c payload.com > $O", kFound, nullptr},
+    FormatRow{"tar_lzip", "tar lzip", "x.tar.lz", "tar cf - payload.com | lzip -c > $O", kFound,
+              nullptr},
+    FormatRow{"lzop", "lzop", "x.lzo", "lzop -c payload.com > $O", kFound, nullptr},
+    FormatRow{"lzop_crc32_best", "lzop", "x.lzo", "lzop -9 --crc32 -c payload.com > $O", kFound,
+              nullptr},
+    // Recognised by the bytes, whatever the name.
+    FormatRow{"zstd_named_txt", "zstd", "x.txt", "zstd -q -c payload.com > $O", kFound, nullptr},
+    // Expansions within expansions, and within an archive the engine opens.
+    FormatRow{"zstd_in_lzip", "zstd lzip", "x.zst.lz", "zstd -q -c payload.com | lzip -c > $O",
+              kFound, nullptr},
+    FormatRow{"lz4_in_tar_zstd_in_zip", "zip tar zstd lz4", "x.zip",
+              "lz4 -q -c payload.com > in.lz4 && tar cf in.tar in.lz4 && zstd -q in.tar && "
+              "zip -q $O.zip in.tar.zst && mv $O.zip $O",
+              kFound, nullptr},
+    FormatRow{"zstd_cut_short", "zstd head", "x.zst", "zstd -q -c payload.com | head -c -8 > $O",
+              "NOT EXAMINED Zstandard data that cannot be expanded: the stream is cut short",
+              "zstd -q -c payload.com > $O"},
+    FormatRow{"lzip_cut_short", "lzip head", "x.lz", "lzip -c payload.com | head -c -8 > $O",
+              "NOT EXAMINED lzip data that cannot be expanded: Unexpected EOF",
+              "lzip -c payload.com > $O"},
+    // ZIP methods libclamav skips, expanded with the archiver's expanders.
+    FormatRow{"zip_lzma", "7z", "x.zip", "7z a -tzip -mm=LZMA $O.zip payload.com && mv $O.zip $O",
+              kFound, nullptr},
+    FormatRow{"zip_xz", "7z", "x.zip", "7z a -tzip -mm=XZ $O.zip payload.com && mv $O.zip $O",
+              kFound, nullptr}};
+INSTANTIATE_TEST_SUITE_P(ExpandedByTheService, FormatE2E, testing::ValuesIn(kExpandedHere),
+                         rowName);
+INSTANTIATE_TEST_SUITE_P(ExpandedHere, ClamdFormatE2E, testing::ValuesIn(kExpandedHere), rowName);
 
 // Archives in a method nobody here opens: not examined, the method named.
-INSTANTIATE_TEST_SUITE_P(
-    OpenedByNobody, FormatE2E,
-    testing::Values(
-        FormatRow{"sevenzip_bzip2", "7z", "x.7z", "7z a -m0=BZip2 $O.7z payload.com && mv $O.7z $O",
-                  "NOT EXAMINED a 7z archive using BZip2 which cannot be opened",
-                  "7z a -m0=LZMA2 $O.7z payload.com && mv $O.7z $O"},
-        FormatRow{"sevenzip_bzip2_plain_header", "7z", "x.7z",
-                  "7z a -mhc=off -m0=BZip2 $O.7z payload.com && mv $O.7z $O",
-                  "NOT EXAMINED a 7z archive using BZip2 which cannot be opened",
-                  "7z a -mhc=off -m0=LZMA $O.7z payload.com && mv $O.7z $O"},
-        FormatRow{"sevenzip_deflate", "7z", "x.7z",
-                  "7z a -m0=Deflate $O.7z payload.com && mv $O.7z $O",
-                  "NOT EXAMINED a 7z archive using Deflate which cannot be opened",
-                  "7z a -m0=LZMA $O.7z payload.com && mv $O.7z $O"},
-        FormatRow{"sevenzip_delta", "7z", "x.7z",
-                  "7z a -m0=Delta -m1=LZMA $O.7z payload.com && mv $O.7z $O",
-                  "NOT EXAMINED a 7z archive using Delta which cannot be opened",
-                  "7z a -m0=BCJ -m1=LZMA $O.7z payload.com && mv $O.7z $O"},
-        FormatRow{"zip_ppmd", "7z", "x.zip",
-                  "7z a -tzip -mm=PPMd $O.zip payload.com && mv $O.zip $O",
-                  "NOT EXAMINED payload.com: compressed with PPMd (ZIP method 98) which cannot be "
-                  "opened",
-                  "7z a -tzip -mm=Deflate $O.zip payload.com && mv $O.zip $O"},
-        FormatRow{"zip_ppmd_inner", "7z zip", "x.zip",
-                  "7z a -tzip -mm=PPMd inner.zip payload.com && zip -q -0 $O.zip inner.zip && "
-                  "mv $O.zip $O",
-                  "NOT EXAMINED inner.zip: payload.com: compressed with PPMd (ZIP method 98) "
-                  "which cannot be opened",
-                  "zip -q inner.zip payload.com && zip -q -0 $O.zip inner.zip && mv $O.zip $O"},
-        FormatRow{"sevenzip_bzip2_in_zstd", "7z zstd", "x.7z.zst",
-                  "7z a -m0=BZip2 in.7z payload.com && zstd -q -c in.7z > $O",
-                  "NOT EXAMINED Zstandard data: a 7z archive using BZip2 which cannot be opened",
-                  "7z a in.7z payload.com && zstd -q -c in.7z > $O"}),
-    rowName);
+const FormatRow kOpenedByNobody[] = {
+    FormatRow{"sevenzip_bzip2", "7z", "x.7z", "7z a -m0=BZip2 $O.7z payload.com && mv $O.7z $O",
+              "NOT EXAMINED a 7z archive using BZip2 which cannot be opened",
+              "7z a -m0=LZMA2 $O.7z payload.com && mv $O.7z $O"},
+    FormatRow{"sevenzip_bzip2_plain_header", "7z", "x.7z",
+              "7z a -mhc=off -m0=BZip2 $O.7z payload.com && mv $O.7z $O",
+              "NOT EXAMINED a 7z archive using BZip2 which cannot be opened",
+              "7z a -mhc=off -m0=LZMA $O.7z payload.com && mv $O.7z $O"},
+    FormatRow{"sevenzip_deflate", "7z", "x.7z", "7z a -m0=Deflate $O.7z payload.com && mv $O.7z $O",
+              "NOT EXAMINED a 7z archive using Deflate which cannot be opened",
+              "7z a -m0=LZMA $O.7z payload.com && mv $O.7z $O"},
+    FormatRow{"sevenzip_delta", "7z", "x.7z",
+              "7z a -m0=Delta -m1=LZMA $O.7z payload.com && mv $O.7z $O",
+              "NOT EXAMINED a 7z archive using Delta which cannot be opened",
+              "7z a -m0=BCJ -m1=LZMA $O.7z payload.com && mv $O.7z $O"},
+    FormatRow{"zip_ppmd", "7z", "x.zip", "7z a -tzip -mm=PPMd $O.zip payload.com && mv $O.zip $O",
+              "NOT EXAMINED payload.com: compressed with PPMd (ZIP method 98) which cannot be "
+              "opened",
+              "7z a -tzip -mm=Deflate $O.zip payload.com && mv $O.zip $O"},
+    FormatRow{"zip_ppmd_inner", "7z zip", "x.zip",
+              "7z a -tzip -mm=PPMd inner.zip payload.com && zip -q -0 $O.zip inner.zip && "
+              "mv $O.zip $O",
+              "NOT EXAMINED inner.zip: payload.com: compressed with PPMd (ZIP method 98) "
+              "which cannot be opened",
+              "zip -q inner.zip payload.com && zip -q -0 $O.zip inner.zip && mv $O.zip $O"},
+    FormatRow{"sevenzip_bzip2_in_zstd", "7z zstd", "x.7z.zst",
+              "7z a -m0=BZip2 in.7z payload.com && zstd -q -c in.7z > $O",
+              "NOT EXAMINED Zstandard data: a 7z archive using BZip2 which cannot be opened",
+              "7z a in.7z payload.com && zstd -q -c in.7z > $O"}};
+INSTANTIATE_TEST_SUITE_P(OpenedByNobody, FormatE2E, testing::ValuesIn(kOpenedByNobody), rowName);
+INSTANTIATE_TEST_SUITE_P(OpenedByNobody, ClamdFormatE2E, testing::ValuesIn(kOpenedByNobody),
+                         rowName);
 
 // What the engine opens itself: found, and nothing added by us.
-INSTANTIATE_TEST_SUITE_P(
-    OpenedByTheEngine, FormatE2E,
-    testing::Values(
-        FormatRow{"gzip", "gzip", "x.gz", "gzip -c payload.com > $O", kFound, nullptr},
-        FormatRow{"bzip2", "bzip2", "x.bz2", "bzip2 -c payload.com > $O", kFound, nullptr},
-        FormatRow{"xz", "xz", "x.xz", "xz -c payload.com > $O", kFound, nullptr},
-        FormatRow{"tar", "tar", "x.tar", "tar cf $O payload.com", kFound, nullptr},
-        FormatRow{"zip_deflate", "zip", "x.zip", "zip -q $O.zip payload.com && mv $O.zip $O",
-                  kFound, nullptr},
-        FormatRow{"zip_bzip2", "7z", "x.zip",
-                  "7z a -tzip -mm=BZip2 $O.zip payload.com && mv $O.zip $O", kFound, nullptr},
-        FormatRow{"zip_deflate64", "7z", "x.zip",
-                  "7z a -tzip -mm=Deflate64 $O.zip payload.com && mv $O.zip $O", kFound, nullptr},
-        FormatRow{"sevenzip_lzma", "7z", "x.7z", "7z a -m0=LZMA $O.7z payload.com && mv $O.7z $O",
-                  kFound, nullptr},
-        FormatRow{"sevenzip_lzma2", "7z", "x.7z", "7z a -m0=LZMA2 $O.7z payload.com && mv $O.7z $O",
-                  kFound, nullptr},
-        FormatRow{"sevenzip_ppmd", "7z", "x.7z", "7z a -m0=PPMd $O.7z payload.com && mv $O.7z $O",
-                  kFound, nullptr},
-        FormatRow{"sevenzip_bcj_lzma", "7z", "x.7z",
-                  "7z a -m0=BCJ -m1=LZMA $O.7z payload.com && mv $O.7z $O", kFound, nullptr}),
-    rowName);
+const FormatRow kOpenedByTheEngine[] = {
+    FormatRow{"gzip", "gzip", "x.gz", "gzip -c payload.com > $O", kFound, nullptr},
+    FormatRow{"bzip2", "bzip2", "x.bz2", "bzip2 -c payload.com > $O", kFound, nullptr},
+    FormatRow{"xz", "xz", "x.xz", "xz -c payload.com > $O", kFound, nullptr},
+    FormatRow{"tar", "tar", "x.tar", "tar cf $O payload.com", kFound, nullptr},
+    FormatRow{"zip_deflate", "zip", "x.zip", "zip -q $O.zip payload.com && mv $O.zip $O", kFound,
+              nullptr},
+    FormatRow{"zip_bzip2", "7z", "x.zip", "7z a -tzip -mm=BZip2 $O.zip payload.com && mv $O.zip $O",
+              kFound, nullptr},
+    FormatRow{"zip_deflate64", "7z", "x.zip",
+              "7z a -tzip -mm=Deflate64 $O.zip payload.com && mv $O.zip $O", kFound, nullptr},
+    FormatRow{"sevenzip_lzma", "7z", "x.7z", "7z a -m0=LZMA $O.7z payload.com && mv $O.7z $O",
+              kFound, nullptr},
+    FormatRow{"sevenzip_lzma2", "7z", "x.7z", "7z a -m0=LZMA2 $O.7z payload.com && mv $O.7z $O",
+              kFound, nullptr},
+    FormatRow{"sevenzip_ppmd", "7z", "x.7z", "7z a -m0=PPMd $O.7z payload.com && mv $O.7z $O",
+              kFound, nullptr},
+    FormatRow{"sevenzip_bcj_lzma", "7z", "x.7z",
+              "7z a -m0=BCJ -m1=LZMA $O.7z payload.com && mv $O.7z $O", kFound, nullptr}};
+INSTANTIATE_TEST_SUITE_P(OpenedByTheEngine, FormatE2E, testing::ValuesIn(kOpenedByTheEngine),
+                         rowName);
+INSTANTIATE_TEST_SUITE_P(OpenedByTheEngine, ClamdFormatE2E, testing::ValuesIn(kOpenedByTheEngine),
+                         rowName);
 
 // Scans the work directory with the limits `env` sets.
 std::vector<std::string> findingsWith(const ScanDrive& drive, Environment env) {
@@ -266,6 +297,117 @@ TEST(FormatCacheE2E, TheSameExpandedFileTwiceIsCaughtTwice) {
   EXPECT_EQ(findingsWith(drive, {}),
             (std::vector<std::string>{kWork + "a1.zst  " + kFound, kWork + "a2.zst  " + kFound,
                                       kWork + "b1.7z" + notOpened, kWork + "b2.7z" + notOpened}));
+}
+
+// With clamd, what the inspection beside it expands goes to clamd within
+// the limits of the clamd.conf that describes that clamd.
+TEST(ClamdFormatLimitsE2E, AnExpansionPastTheClamdLimitsIsNotExamined) {
+  if (!RealClamd::installed()) GTEST_SKIP() << kNoClamd;
+  if (const std::string tool = missingTool("zstd"); !tool.empty()) {
+    GTEST_SKIP() << tool << " is not installed";
+  }
+  ScanDrive drive;
+  RealClamd clamd(drive.root() + "/clamd", "1M");
+  // 200 KB expanded from a few hundred bytes, the EICAR file at its start.
+  const std::string large = kEicar + std::string(200000, 'x');
+  drive.writeWorkFile("large.zst",
+                      makeFixture(drive, "large", large, "zstd -q -c payload.com > $O"));
+  const std::string conf = drive.root() + "/limits.conf";
+  const struct {
+    std::string lines;
+    std::string finding;
+  } cases[] = {
+      {"MaxFileSize 100K\n", "NOT EXAMINED beyond clamd's limit MaxFileSize"},
+      {"MaxScanSize 150K\n", "NOT EXAMINED beyond clamd's limit MaxScanSize"},
+      {"MaxFileSize 300K\n", kFound},
+      {"", kFound},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(conf) << c.lines << "LocalSocket " << clamd.socketPath() << "\n";
+    const ScanRun run =
+        runScan(drive, systemCommandLine(),
+                {{"ZEBSCAN_CLAMD", clamd.socketPath()}, {"ZEBSCAN_CLAMD_CONF", conf}});
+    EXPECT_EQ(findings(drive.report()), std::vector<std::string>{kWork + "large.zst  " + c.finding})
+        << c.lines << run.output << run.errors;
+  }
+}
+
+// A run with clamd (scan-hold, as the system starts it) starts the
+// inspection beside it, and each scan of the run asks it.
+TEST(ClamdInspectionE2E, TheRunStartsTheInspectionForItsScans) {
+  if (!RealClamd::installed()) GTEST_SKIP() << kNoClamd;
+  if (const std::string tool = missingTool("zstd"); !tool.empty()) {
+    GTEST_SKIP() << tool << " is not installed";
+  }
+  ScanDrive drive;
+  RealClamd clamd(drive.root() + "/clamd", "1M");
+  drive.writeWorkFile("x.zst",
+                      makeFixture(drive, "zst", infectedPayload(), "zstd -q -c payload.com > $O"));
+  drive.writeWorkFile("clean.txt", cleanPayload());
+  std::vector<std::string> argv = {holdProgram(), scanProgram()};
+  for (const std::string& arg : systemCommandLine()) argv.push_back(arg);
+  // Through its clamd.conf (the system clamd) and named.
+  for (const Environment& env : {Environment{{"ZEBSCAN_CLAMD_CONF", clamd.confPath()}},
+                                 Environment{{"ZEBSCAN_CLAMD", clamd.tcpAddress()}}}) {
+    const ScanRun run = runInDrive(drive, argv, env);
+    EXPECT_EQ(run.status, 1) << run.output << run.errors;
+    EXPECT_EQ(findings(drive.report()), std::vector<std::string>{kWork + "x.zst  " + kFound})
+        << run.output << run.errors;
+    EXPECT_NE(lineStartingWith(drive.report(), "Engine: ClamAV 1."), "");
+  }
+}
+
+// The inspection is part of the engine: when it does not answer, no report.
+TEST(ClamdInspectionE2E, NoReportWhenTheInspectionDoesNotAnswer) {
+  ScanDrive drive;
+  drive.writeWorkFile("clean.txt", "hello\r\n");
+  const std::string socketPath = drive.root() + "/fake.sock";
+  FakeClamd clamd(socketPath, FakeClamd::Fault::kReverse);
+  const std::string dead = deadSocket(drive.root());
+  const ScanRun run = runScan(drive, systemCommandLine(),
+                              {{"ZEBSCAN_CLAMD", socketPath}, {"ZEBSCAN_SCAN_INSPECTION", dead}});
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_FALSE(drive.hasReport());
+  EXPECT_EQ(run.errors.rfind("scan: the virus scan engine cannot start: cannot reach the scan "
+                             "service at " +
+                                 dead,
+                             0),
+            0u)
+      << run.errors;
+  // Its twin: the inspection started by the scan itself.
+  const ScanRun own = runScan(drive, systemCommandLine(), {{"ZEBSCAN_CLAMD", socketPath}});
+  EXPECT_EQ(own.status, 0) << own.output << own.errors;
+}
+
+// The upload scanned whole after its files with clamd: what the
+// inspection finds in it counts, what it cannot examine there does not
+// (that was settled on the files).
+TEST(ClamdInspectionE2E, TheUploadScannedWholeCountsWhatIsFoundInIt) {
+  if (!RealClamd::installed()) GTEST_SKIP() << kNoClamd;
+  if (const std::string tool = missingTool("zstd zip 7z"); !tool.empty()) {
+    GTEST_SKIP() << tool << " is not installed";
+  }
+  ScanDrive drive;
+  RealClamd clamd(drive.root() + "/clamd", "1M");
+  drive.writeWorkFile("clean.txt", cleanPayload());
+  const std::string upload = drive.home() + "/UPLOAD.ZIP";
+  const struct {
+    const char* command;
+    std::vector<std::string> findings;
+  } cases[] = {
+      {"zstd -q -c payload.com > in.zst && zip -q -0 $O.zip in.zst && mv $O.zip $O",
+       {"C:\\RUZUVI\\UPLOAD.ZIP  " + std::string(kFound)}},
+      {"7z a -tzip -mm=PPMd $O.zip payload.com && mv $O.zip $O",
+       {"No possibly infected file found."}},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(upload, std::ios::binary)
+        << makeFixture(drive, std::to_string(&c - cases), infectedPayload(), c.command);
+    const ScanRun run = runScan(
+        drive, systemCommandLine(),
+        {{"ZEBSCAN_CLAMD", clamd.socketPath()}, {"ZEBSCAN_SCAN_UPLOAD", "C:\\RUZUVI\\UPLOAD.ZIP"}});
+    EXPECT_EQ(findings(drive.report()), c.findings) << c.command << run.output << run.errors;
+  }
 }
 
 }  // namespace
