@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "platform/dos/dos_error.h"
+#include "platform/dos/hex_text.h"
 #include "platform/dos/path_resolver.h"
 #include "platform/dos/upload_pin.h"
 
@@ -41,13 +42,7 @@ std::string newRunId() {
       bytes[i] = static_cast<unsigned char>(seed >> (8 * i));
     }
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string id;
-  for (unsigned char byte : bytes) {
-    id.push_back(kHex[byte >> 4]);
-    id.push_back(kHex[byte & 15]);
-  }
-  return id;
+  return hexText(bytes, sizeof bytes);
 }
 
 std::optional<std::string> fileSha256(std::string_view dosPath) {

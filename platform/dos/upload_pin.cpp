@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "platform/dos/dos_error.h"
+#include "platform/dos/hex_text.h"
 #include "platform/dos/path_resolver.h"
 
 namespace dos {
@@ -71,13 +72,7 @@ std::string sha256OfDescriptor(int fd) {
   }
   unsigned char digest[SHA256_DIGEST_SIZE];
   sha256_digest(&context, sizeof digest, digest);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned char byte : digest) {
-    text.push_back(kHex[byte >> 4]);
-    text.push_back(kHex[byte & 15]);
-  }
-  return text;
+  return hexText(digest, sizeof digest);
 }
 
 UploadPin pinUpload(std::string_view dosPath) {

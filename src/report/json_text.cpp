@@ -1,5 +1,7 @@
 #include "src/report/json_text.h"
 
+#include "platform/dos/hex_text.h"
+
 namespace zebscan {
 namespace {
 
@@ -48,13 +50,9 @@ void putText(nlohmann::json& line, const std::string& key, std::string_view byte
     line[key] = std::string(bytes);
     return;
   }
-  static constexpr char kHex[] = "0123456789abcdef";
+  const std::string hex =
+      dos::hexText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   std::string readable;
-  std::string hex;
-  for (unsigned char c : bytes) {
-    hex.push_back(kHex[c >> 4]);
-    hex.push_back(kHex[c & 15]);
-  }
   while (!bytes.empty()) {
     const std::size_t length = sequenceLength(bytes);
     if (length == 0) {

@@ -5,12 +5,14 @@ directory RUZUVI, and runs the built zebscan there with standard output not
 a terminal, so that the final screen comes back as 24 lines. A failing test
 keeps its drive and prints where it is.
 """
+import io
 import os
 import re
 import resource
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import unittest
 import zipfile
@@ -40,6 +42,29 @@ class Status(int):
 
     def __repr__(self):
         return f"{int(self)} (standard error: {self.stderr.strip() or 'empty'})"
+
+
+def zip_bytes(entries):
+    """A deflated ZIP archive of (name, data) entries, in memory."""
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in entries:
+            z.writestr(name, data)
+    return buffer.getvalue()
+
+
+def hold_open_for_writing(test, path):
+    """Another process holds `path` open for appending, as an uploader still
+    writing it would, until the test ends or the returned process is killed."""
+    writer = subprocess.Popen(
+        [sys.executable, "-c",
+         "import sys,time; f=open(sys.argv[1],'ab'); print(flush=True); time.sleep(60)", path],
+        stdout=subprocess.PIPE)
+    test.addCleanup(writer.wait)
+    test.addCleanup(writer.kill)
+    test.addCleanup(writer.stdout.close)
+    writer.stdout.readline()  # the file is open now
+    return writer
 
 
 class Result:

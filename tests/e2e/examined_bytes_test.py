@@ -7,12 +7,10 @@ import hashlib
 import io
 import os
 import struct
-import subprocess
-import sys
 import time
 import zipfile
 
-from drive import BUILD, EICAR, DriveTest
+from drive import BUILD, EICAR, DriveTest, hold_open_for_writing
 
 ZEBCMD = os.path.join(BUILD, "libexec", "zebscan", "zebcmd")
 # Found anywhere in a file, unlike the bundled EICAR signature, which must
@@ -109,13 +107,7 @@ exit $status
     def test_an_upload_still_being_written_waits_for_the_next_run(self):
         half = INFECTED[: len(INFECTED) // 2]  # damaged as it stands
         self.write("UP/GAME.ZIP", half)
-        writer = subprocess.Popen(
-            [sys.executable, "-c",
-             "import sys,time; f=open(sys.argv[1],'ab'); print(flush=True); time.sleep(60)",
-             self.path("UP/GAME.ZIP")], stdout=subprocess.PIPE)
-        self.addCleanup(writer.kill)
-        self.addCleanup(writer.stdout.close)
-        writer.stdout.readline()  # the file is open for writing now
+        writer = hold_open_for_writing(self, self.path("UP/GAME.ZIP"))
         old = time.time() - 3600
         os.utime(self.path("UP/GAME.ZIP"), (old, old))
         result = self.run_zebscan(env={"ZEBSCAN_SETTLE_SECONDS": "60"})

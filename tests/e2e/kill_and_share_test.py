@@ -17,17 +17,9 @@ import time
 import unittest
 import zipfile
 
-from drive import EICAR, ZEBSCAN, DriveTest
+from drive import EICAR, ZEBSCAN, DriveTest, zip_bytes
 
 FULL = os.environ.get("ZEBSCAN_STRESS") == "1"
-
-
-def zip_bytes(entries):
-    buffer = io.BytesIO()
-    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as z:
-        for name, data in entries:
-            z.writestr(name, data)
-    return buffer.getvalue()
 
 
 def damaged(data):

@@ -2,21 +2,9 @@
 as it arrives. The same examination of that one archive, with the same log
 lines, quarantine and events, and an exit status that says what became of
 it: 0 kept, 1 moved to quarantine, 2 not examined."""
-import io
 import os
-import subprocess
-import sys
-import zipfile
 
-from drive import EICAR, DriveTest
-
-
-def zip_bytes(entries):
-    buffer = io.BytesIO()
-    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as z:
-        for name, data in entries:
-            z.writestr(name, data)
-    return buffer.getvalue()
+from drive import EICAR, DriveTest, hold_open_for_writing, zip_bytes
 
 
 class UploadCheckTest(DriveTest):
@@ -67,13 +55,7 @@ class UploadCheckTest(DriveTest):
         self.assertEqual(os.listdir(self.path("QUAR")), [])
         self.assertFalse(os.path.exists(self.path("RUZUVI/RUN.LOG")))
         # Still held open for writing by the uploader.
-        writer = subprocess.Popen(
-            [sys.executable, "-c",
-             "import sys,time; f=open(sys.argv[1],'ab'); print(flush=True); time.sleep(60)",
-             self.path("UP/NEW.ZIP")], stdout=subprocess.PIPE)
-        self.addCleanup(writer.kill)
-        self.addCleanup(writer.stdout.close)
-        writer.stdout.readline()
+        hold_open_for_writing(self, self.path("UP/NEW.ZIP"))
         result = self.upload(self.path("UP", "NEW.ZIP"))
         self.assertEqual(result.status, 2, result.stderr)
         self.assertIn("still being written", result.stderr)

@@ -283,13 +283,17 @@ class FullDiskTest(DriveTest):
             f.write(b"\0" * max(0, free - pages * stat.f_frsize))
 
     def test_an_archive_list_that_cannot_be_written_is_reported_and_never_processed(self):
+        earlier = time.time() - 3600  # uploaded before the run
         for i in range(4):
             self.make_zip(f"UP/A{i}.ZIP", [("eicar.com", EICAR)])
+            os.utime(self.path(f"UP/A{i}.ZIP"), (earlier, earlier))
         with open(self.path("RUZUVI/RUN.LOG"), "wb") as f:
             f.write(b"earlier runs\r\n")  # the log has its page already
         self.fill_leaving(1)  # room for the unsorted list only
         result = self.run_zebscan()
-        self.assertEqual(result.status, 0, result.stderr)
+        # Four uploads left unexamined: the status says so.
+        self.assertEqual(result.status, 2, result.stderr)
+        self.assertIn("the archive list names 0 of the 4 archives in C:\\UP", result.stderr)
         self.assertIn("ruzuvi.lst could not be written in full", result.stderr)
         log = self.log_lines()
         self.assertFalse(any(line.endswith(" was found and listed") for line in log), log)
