@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "platform/dos/dos_error.h"
@@ -26,7 +27,15 @@ bool forEachEntry(int fd, Visit visit) {
     return false;
   }
   bool ok = true;
-  while (dirent* entry = hostReaddir(dir)) {
+  for (;;) {
+    // A read that fails ends the listing as its end does: only errno tells
+    // them apart, and a tree not read to its end is neither empty nor known.
+    errno = 0;
+    const dirent* entry = hostReaddir(dir);
+    if (entry == nullptr) {
+      if (errno != 0) ok = false;
+      break;
+    }
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     struct stat st;
