@@ -9,6 +9,7 @@
 #include "platform/dos/dos_error.h"
 #include "platform/dos/drive_map.h"
 #include "platform/dos/file_identity.h"
+#include "platform/dos/host_io.h"
 #include "platform/dos/path_resolver.h"
 
 namespace dos {
@@ -25,7 +26,7 @@ bool isDirectory(std::string_view dosPath) {
   try {
     const HostPath host = resolvePath(dosPath);
     struct stat st;
-    return host.exists && lstat(host.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return host.exists && hostLstat(host.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   } catch (const DosError&) {
     return false;
   }
@@ -44,7 +45,7 @@ bool canWriteFile(std::string_view dosPath) {
   try {
     const HostPath host = resolvePath(dosPath);
     struct stat st;
-    return host.exists && ::lstat(host.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+    return host.exists && hostLstat(host.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
            (st.st_mode & S_IWUSR) != 0 && access(host.path.c_str(), W_OK) == 0;
   } catch (const DosError&) {
     return false;
@@ -53,7 +54,7 @@ bool canWriteFile(std::string_view dosPath) {
 
 bool canWriteHostFile(const std::string& hostPath) {
   struct stat st;
-  if (::stat(hostPath.c_str(), &st) == 0) {
+  if (hostStat(hostPath.c_str(), &st) == 0) {
     return S_ISREG(st.st_mode) && access(hostPath.c_str(), W_OK) == 0;
   }
   const std::size_t slash = hostPath.find_last_of('/');

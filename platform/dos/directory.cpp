@@ -16,12 +16,15 @@
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_name.h"
 #include "platform/dos/file_identity.h"
+#include "platform/dos/host_io.h"
 #include "platform/dos/path_resolver.h"
 
 namespace dos {
 namespace {
 
-bool lstatPath(const std::string& path, struct stat& st) { return lstat(path.c_str(), &st) == 0; }
+bool lstatPath(const std::string& path, struct stat& st) {
+  return hostLstat(path.c_str(), &st) == 0;
+}
 
 // Whether byte `i` of the pattern is the wildcard `c` (and not quoted).
 bool isWild(std::string_view pattern, const std::vector<bool>* literal, std::size_t i, char c) {
@@ -59,7 +62,7 @@ void makeDirectory(std::string_view dosPath) {
     throw DosError(kPathFileAccessError, "cannot make the directory " + host.path + ": it exists");
   }
   forgetResolvedDirectories();
-  if (mkdir(host.path.c_str(), 0777) != 0) throwHostError(errno, HostOp::kMakeDir, host.path);
+  if (hostMkdir(host.path.c_str(), 0777) != 0) throwHostError(errno, HostOp::kMakeDir, host.path);
 }
 
 void changeDirectory(std::string_view dosPath) {
@@ -69,7 +72,7 @@ void changeDirectory(std::string_view dosPath) {
     throw DosError(kPathNotFound);
   }
   forgetResolvedDirectories();
-  if (chdir(host.path.c_str()) != 0) throwHostError(errno, HostOp::kChangeDir, host.path);
+  if (hostChdir(host.path.c_str()) != 0) throwHostError(errno, HostOp::kChangeDir, host.path);
 }
 
 void removeDirectory(std::string_view dosPath) {
@@ -79,7 +82,7 @@ void removeDirectory(std::string_view dosPath) {
     throw DosError(kPathNotFound);
   }
   forgetResolvedDirectories();
-  if (rmdir(host.path.c_str()) != 0) throwHostError(errno, HostOp::kRemoveDir, host.path);
+  if (hostRmdir(host.path.c_str()) != 0) throwHostError(errno, HostOp::kRemoveDir, host.path);
 }
 
 namespace {
@@ -91,7 +94,7 @@ struct DeleteTarget {
   std::string name;
   struct stat st;
   ~DeleteTarget() {
-    if (dir >= 0) ::close(dir);
+    if (dir >= 0) hostClose(dir);
   }
 };
 
@@ -107,9 +110,9 @@ void findDeleteTarget(std::string_view dosPath, DeleteTarget& target) {
   const std::size_t slash = host.path.find_last_of('/');
   const std::string parent = slash == 0 ? "/" : host.path.substr(0, slash);
   target.name = host.path.substr(slash + 1);
-  target.dir = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  target.dir = hostOpen(parent.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (target.dir < 0) throw DosError(kFileNotFound);
-  if (fstatat(target.dir, target.name.c_str(), &target.st, AT_SYMLINK_NOFOLLOW) != 0 ||
+  if (hostFstatat(target.dir, target.name.c_str(), &target.st, AT_SYMLINK_NOFOLLOW) != 0 ||
       S_ISDIR(target.st.st_mode)) {
     throw DosError(kFileNotFound);
   }
@@ -124,7 +127,7 @@ void deleteTarget(const DeleteTarget& target) {
   if (S_ISREG(target.st.st_mode) && (target.st.st_mode & S_IWUSR) == 0) {
     throw DosError(kPathFileAccessError);
   }
-  if (unlinkat(target.dir, target.name.c_str(), 0) != 0) throwHostError(errno, HostOp::kDelete);
+  if (hostUnlinkat(target.dir, target.name.c_str(), 0) != 0) throwHostError(errno, HostOp::kDelete);
 }
 
 }  // namespace
@@ -149,12 +152,12 @@ void setReadOnly(std::string_view dosPath, bool readOnly) {
   if (!S_ISREG(host.mode)) throw DosError(kPathFileAccessError);
   // Through a descriptor opened without following a link, so the mode of
   // the very file that was checked changes.
-  int fd = ::open(host.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) fd = ::open(host.path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  int fd = hostOpen(host.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) fd = hostOpen(host.path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) throwHostError(errno, HostOp::kOpen);
   struct stat st;
   int result = -1;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  if (hostFstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     const mode_t mode =
         readOnly ? (st.st_mode & 07777 & ~mode_t{0222}) : ((st.st_mode & 07777) | S_IWUSR);
     // Nothing to change is no change: a file of another owner that is
@@ -167,7 +170,7 @@ void setReadOnly(std::string_view dosPath, bool readOnly) {
     errno = EISDIR;
   }
   const int err = errno;
-  ::close(fd);
+  hostClose(fd);
   if (result != 0) throwHostError(err, HostOp::kOpen);
 }
 
@@ -183,22 +186,24 @@ void renameFile(std::string_view fromDosPath, std::string_view toDosPath) {
   // Never replaces a file that appeared meanwhile. link() then unlink()
   // only where the file system has no no-replace rename, since hard links
   // to another user's file are refused under fs.protected_hardlinks.
-  if (renameat2(AT_FDCWD, from.path.c_str(), AT_FDCWD, to.path.c_str(), RENAME_NOREPLACE) == 0) {
+  if (hostRenameat2(AT_FDCWD, from.path.c_str(), AT_FDCWD, to.path.c_str(), RENAME_NOREPLACE) ==
+      0) {
     return;
   }
   if (errno != EINVAL && errno != ENOSYS) throwHostError(errno, HostOp::kOpen, to.path);
-  if (link(from.path.c_str(), to.path.c_str()) != 0) throwHostError(errno, HostOp::kOpen, to.path);
-  if (unlink(from.path.c_str()) != 0) throwHostError(errno, HostOp::kDelete, from.path);
+  if (hostLink(from.path.c_str(), to.path.c_str()) != 0)
+    throwHostError(errno, HostOp::kOpen, to.path);
+  if (hostUnlink(from.path.c_str()) != 0) throwHostError(errno, HostOp::kDelete, from.path);
 }
 
 std::vector<DirEntry> listHostDirectory(const std::string& hostDir, ListDetail detail) {
-  std::unique_ptr<DIR, int (*)(DIR*)> handle(opendir(hostDir.c_str()), closedir);
+  std::unique_ptr<DIR, int (*)(DIR*)> handle(hostOpendir(hostDir.c_str()), hostClosedir);
   if (!handle) throwHostError(errno, HostOp::kChangeDir, hostDir);
   const int dirFd = dirfd(handle.get());
   std::vector<DirEntry> entries;
   // Every name read, for the DOS names, which depend on each other.
   std::vector<std::string> names;
-  while (dirent* entry = readdir(handle.get())) {
+  while (dirent* entry = hostReaddir(handle.get())) {
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     names.push_back(name);
@@ -206,7 +211,7 @@ std::vector<DirEntry> listHostDirectory(const std::string& hostDir, ListDetail d
     unsigned char type = entry->d_type;
     if (detail == ListDetail::kFull || type == DT_UNKNOWN) {
       struct stat st;
-      if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (hostFstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
       type = S_ISREG(st.st_mode)   ? DT_REG
              : S_ISDIR(st.st_mode) ? DT_DIR
              : S_ISLNK(st.st_mode) ? DT_LNK

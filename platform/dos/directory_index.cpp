@@ -11,6 +11,7 @@
 #include "platform/dos/ascii_case.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_name.h"
+#include "platform/dos/host_io.h"
 
 namespace dos {
 namespace {
@@ -58,13 +59,13 @@ bool stillValid(const Index& index, const std::string& dir, const struct stat& s
 
 std::unique_ptr<Index> readIndex(const std::string& dir, const struct stat& st,
                                  const timespec& readAt) {
-  std::unique_ptr<DIR, int (*)(DIR*)> handle(opendir(dir.c_str()), closedir);
+  std::unique_ptr<DIR, int (*)(DIR*)> handle(hostOpendir(dir.c_str()), hostClosedir);
   if (!handle) return nullptr;
   auto index = std::make_unique<Index>();
   index->dir = dir;
   index->st = st;
   index->reusable = earlier(st.st_mtim, readAt) && earlier(st.st_ctim, readAt);
-  while (dirent* entry = readdir(handle.get())) {
+  while (dirent* entry = hostReaddir(handle.get())) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     index->names.emplace_back(name);
@@ -116,7 +117,7 @@ Index* indexOf(const std::string& dir) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME_COARSE, &now);  // the clock file times come from
   struct stat st;
-  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  if (hostLstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
   std::unique_ptr<Index>& index = kept();
   if (!index || !stillValid(*index, dir, st)) index = readIndex(dir, st, now);
   return index.get();

@@ -10,6 +10,7 @@
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/hex_text.h"
+#include "platform/dos/host_io.h"
 #include "platform/dos/path_resolver.h"
 #include "platform/dos/upload_pin.h"
 
@@ -22,13 +23,13 @@ std::optional<std::string> eventFilePath() {
 }
 
 bool appendEventLine(const std::string& hostPath, std::string_view line, Durability durability) {
-  const int fd = ::open(hostPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = hostOpen(hostPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   std::string text(line);
   text.push_back('\n');
-  const ssize_t put = ::write(fd, text.data(), text.size());
-  const bool synced = durability == Durability::kCached || ::fdatasync(fd) == 0;
-  ::close(fd);
+  const ssize_t put = hostWrite(fd, text.data(), text.size());
+  const bool synced = durability == Durability::kCached || hostFdatasync(fd) == 0;
+  hostClose(fd);
   return put == static_cast<ssize_t>(text.size()) && synced;
 }
 
@@ -54,14 +55,14 @@ std::optional<std::string> fileSha256(std::string_view dosPath) {
   } catch (const DosError&) {
     return std::nullopt;
   }
-  const int fd = ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int fd = hostOpen(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::optional<std::string> digest;
   try {
     digest = sha256OfDescriptor(fd);
   } catch (const DosError&) {
   }
-  ::close(fd);
+  hostClose(fd);
   return digest;
 }
 

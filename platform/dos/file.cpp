@@ -79,12 +79,12 @@ std::unique_ptr<File> File::open(std::string_view dosPath, OpenMode mode) {
       flags |= O_RDWR | O_CREAT;
       break;
   }
-  int fd = ::open(host.path.c_str(), flags, 0666);
+  int fd = hostOpen(host.path.c_str(), flags, 0666);
   if (fd < 0) throwHostError(errno, HostOp::kOpen, host.path);
   file->fd_ = fd;
   file->hostPath_ = host.path;
   struct stat opened;
-  if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+  if (hostFstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
       (writing && (opened.st_mode & S_IWUSR) == 0 && host.exists) ||
       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     file->close();
@@ -123,7 +123,7 @@ std::string File::identity() {
   if (!isOpen()) throw DosError(kBadFileNameOrNumber);
   if (null_) throw DosError(kPathFileAccessError);
   struct stat st;
-  if (fstat(fd_, &st) != 0) throwHostError(errno, HostOp::kOpen);
+  if (hostFstat(fd_, &st) != 0) throwHostError(errno, HostOp::kOpen);
   return fileIdentity(st);
 }
 
@@ -182,7 +182,7 @@ std::uint64_t File::length() {
   if (!isOpen()) throw DosError(kBadFileNameOrNumber);
   if (null_) return 0;
   struct stat st;
-  if (fstat(fd_, &st) != 0) throwHostError(errno, HostOp::kOpen);
+  if (hostFstat(fd_, &st) != 0) throwHostError(errno, HostOp::kOpen);
   return static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -206,14 +206,14 @@ std::string File::readAt(std::uint64_t offset, std::size_t count) {
 
 bool File::sync() {
   if (fd_ < 0) return true;
-  while (::fdatasync(fd_) != 0) {
+  while (hostFdatasync(fd_) != 0) {
     if (errno != EINTR) return false;
   }
   return true;
 }
 
 void File::close() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) hostClose(fd_);
   fd_ = -1;
   null_ = false;
   hostPath_.clear();

@@ -1,6 +1,7 @@
 #include "platform/dos/file_identity.h"
 
 #include "platform/dos/dos_error.h"
+#include "platform/dos/host_io.h"
 #include "platform/dos/path_resolver.h"
 
 namespace dos {
@@ -15,7 +16,7 @@ std::string fileIdentity(const struct stat& st) {
 std::string fileIdentity(std::string_view dosPath) {
   const HostPath host = resolvePath(dosPath);
   struct stat st;
-  if (!host.exists || lstat(host.path.c_str(), &st) != 0) throw DosError(kFileNotFound);
+  if (!host.exists || hostLstat(host.path.c_str(), &st) != 0) throw DosError(kFileNotFound);
   if (!S_ISREG(st.st_mode)) throw DosError(kPathFileAccessError);
   return fileIdentity(st);
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/dos/dos_error.h"
+#include "platform/dos/host_io.h"
 #include "platform/dos/path_resolver.h"
 
 namespace dos {
@@ -28,15 +29,15 @@ bool removeIfStill(const LeftoverEntry& entry, const struct stat& seen) {
   const std::size_t slash = entry.hostPath.rfind('/');
   const std::string parent = slash == 0 ? "/" : entry.hostPath.substr(0, slash);
   const std::string name = entry.hostPath.substr(slash + 1);
-  const int dir = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int dir = hostOpen(parent.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (dir < 0) return false;
   struct stat now;
   bool removed = false;
-  if (fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == seen.st_dev &&
+  if (hostFstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == seen.st_dev &&
       now.st_ino == seen.st_ino && removable(kindOf(now))) {
-    removed = unlinkat(dir, name.c_str(), 0) == 0;
+    removed = hostUnlinkat(dir, name.c_str(), 0) == 0;
   }
-  ::close(dir);
+  hostClose(dir);
   return removed;
 }
 
@@ -45,7 +46,7 @@ LeftoverEntry look(std::string_view dosPath, struct stat& st) {
   try {
     const HostPath host = resolvePath(dosPath);
     if (!host.exists || host.nullDevice) return entry;
-    if (lstat(host.path.c_str(), &st) != 0) return entry;
+    if (hostLstat(host.path.c_str(), &st) != 0) return entry;
     entry.kind = kindOf(st);
     entry.hostPath = host.path;
     entry.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;

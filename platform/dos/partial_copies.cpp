@@ -10,18 +10,19 @@
 #include <vector>
 
 #include "platform/dos/dos_error.h"
+#include "platform/dos/host_io.h"
 #include "platform/dos/path_resolver.h"
 
 namespace dos {
 
 std::size_t removeStalePartialCopiesInHostDirectory(const std::string& hostDir) {
-  const int dir = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int dir = hostOpen(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (dir < 0) return 0;
   std::vector<std::string> candidates;
   {
-    std::unique_ptr<DIR, int (*)(DIR*)> handle(fdopendir(::dup(dir)), closedir);
+    std::unique_ptr<DIR, int (*)(DIR*)> handle(hostFdopendir(::dup(dir)), hostClosedir);
     while (handle) {
-      dirent* entry = readdir(handle.get());
+      dirent* entry = hostReaddir(handle.get());
       if (entry == nullptr) break;
       if (std::string_view(entry->d_name).starts_with(kPartialCopyPrefix)) {
         candidates.emplace_back(entry->d_name);
@@ -30,20 +31,20 @@ std::size_t removeStalePartialCopiesInHostDirectory(const std::string& hostDir) 
   }
   std::size_t removed = 0;
   for (const std::string& name : candidates) {
-    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = hostOpenat(dir, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat held, named;
     // Removed only while this process holds the lock and the name still
     // names the locked file: a copy that finished meanwhile has renamed it.
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-        ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && hostFstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+        hostFstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
-        ::unlinkat(dir, name.c_str(), 0) == 0) {
+        hostUnlinkat(dir, name.c_str(), 0) == 0) {
       ++removed;
     }
-    ::close(fd);
+    hostClose(fd);
   }
-  ::close(dir);
+  hostClose(dir);
   return removed;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/dos/directory_index.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_name.h"
+#include "platform/dos/host_io.h"
 
 namespace dos {
 namespace {
@@ -39,7 +40,7 @@ struct Match {
 
 std::optional<Match> statEntry(const std::string& dir, std::string name) {
   Match match{std::move(name), {}};
-  if (lstat(join(dir, match.name).c_str(), &match.st) != 0) return std::nullopt;
+  if (hostLstat(join(dir, match.name).c_str(), &match.st) != 0) return std::nullopt;
   return match;
 }
 

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "platform/dos/dos_error.h"
+#include "platform/dos/host_io.h"
 #include "platform/dos/path_resolver.h"
 
 namespace dos {
@@ -19,23 +21,31 @@ constexpr int kOpenDirectory = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // `fd` ("." and ".." left out). Takes ownership of `fd`.
 template <typename Visit>
 bool forEachEntry(int fd, Visit visit) {
-  DIR* dir = fdopendir(fd);
+  DIR* dir = hostFdopendir(fd);
   if (dir == nullptr) {
-    ::close(fd);
+    hostClose(fd);
     return false;
   }
   bool ok = true;
-  while (dirent* entry = readdir(dir)) {
+  for (;;) {
+    // A read that fails ends the listing as its end does: only errno tells
+    // them apart, and a tree not read to its end is neither empty nor known.
+    errno = 0;
+    const dirent* entry = hostReaddir(dir);
+    if (entry == nullptr) {
+      if (errno != 0) ok = false;
+      break;
+    }
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     struct stat st;
-    if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (hostFstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       ok = false;
       continue;
     }
     ok = visit(dirfd(dir), name, st) && ok;
   }
-  closedir(dir);
+  hostClosedir(dir);
   return ok;
 }
 
@@ -47,7 +57,7 @@ void summarize(int fd, TreeSummary& summary) {
           summary.bytes += static_cast<std::uint64_t>(st.st_size);
         } else if (S_ISDIR(st.st_mode)) {
           summary.directories += 1;
-          const int child = openat(parent, name.c_str(), kOpenDirectory);
+          const int child = hostOpenat(parent, name.c_str(), kOpenDirectory);
           if (child < 0) return false;
           summarize(child, summary);
         } else {
@@ -61,12 +71,12 @@ void summarize(int fd, TreeSummary& summary) {
 bool removeBelow(int fd) {
   return forEachEntry(fd, [](int parent, const std::string& name, const struct stat& st) {
     if (S_ISDIR(st.st_mode)) {
-      const int child = openat(parent, name.c_str(), kOpenDirectory);
+      const int child = hostOpenat(parent, name.c_str(), kOpenDirectory);
       if (child < 0) return false;
       const bool emptied = removeBelow(child);
-      return unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 && emptied;
+      return hostUnlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 && emptied;
     }
-    return unlinkat(parent, name.c_str(), 0) == 0;
+    return hostUnlinkat(parent, name.c_str(), 0) == 0;
   });
 }
 
@@ -86,7 +96,7 @@ TreeSummary summarizeTree(std::string_view dosDir) {
   TreeSummary summary;
   const std::string host = existingHostPath(dosDir);
   if (host.empty()) return summary;
-  const int fd = open(host.c_str(), kOpenDirectory);
+  const int fd = hostOpen(host.c_str(), kOpenDirectory);
   if (fd < 0) {
     summary.readable = false;
     return summary;
@@ -98,11 +108,11 @@ TreeSummary summarizeTree(std::string_view dosDir) {
 bool emptyTree(std::string_view dosDir, bool removeTop) {
   const std::string host = existingHostPath(dosDir);
   if (host.empty()) return true;
-  const int fd = open(host.c_str(), kOpenDirectory);
+  const int fd = hostOpen(host.c_str(), kOpenDirectory);
   if (fd < 0) return false;
   const bool emptied = removeBelow(fd);
   if (!removeTop) return emptied;
-  return ::rmdir(host.c_str()) == 0 && emptied;
+  return hostRmdir(host.c_str()) == 0 && emptied;
 }
 
 }  // namespace dos

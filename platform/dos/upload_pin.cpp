@@ -15,6 +15,7 @@
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/hex_text.h"
+#include "platform/dos/host_io.h"
 #include "platform/dos/path_resolver.h"
 
 namespace dos {
@@ -28,7 +29,7 @@ std::int64_t nanoseconds(const struct timespec& t) {
 struct Descriptor {
   int fd;
   ~Descriptor() {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) hostClose(fd);
   }
 };
 
@@ -64,7 +65,7 @@ std::string sha256OfDescriptor(int fd) {
   sha256_init(&context);
   unsigned char buffer[1 << 16];
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    const ssize_t got = hostRead(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throwHostError(errno, HostOp::kRead);
     if (got == 0) break;
@@ -78,17 +79,17 @@ std::string sha256OfDescriptor(int fd) {
 UploadPin pinUpload(std::string_view dosPath) {
   const HostPath host = resolvePath(dosPath);
   if (!host.exists || host.nullDevice) throw DosError(kFileNotFound);
-  Descriptor file{::open(host.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+  Descriptor file{hostOpen(host.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
   if (file.fd < 0) throwHostError(errno, HostOp::kOpen, host.path);
   struct stat before;
-  if (::fstat(file.fd, &before) != 0) throwHostError(errno, HostOp::kRead, host.path);
+  if (hostFstat(file.fd, &before) != 0) throwHostError(errno, HostOp::kRead, host.path);
   if (!S_ISREG(before.st_mode)) {
     throw DosError(kPathFileAccessError, host.path + " is not a regular file");
   }
   UploadPin pin;
   pin.sha256 = sha256OfDescriptor(file.fd);
   struct stat after;
-  if (::fstat(file.fd, &after) != 0) throwHostError(errno, HostOp::kRead, host.path);
+  if (hostFstat(file.fd, &after) != 0) throwHostError(errno, HostOp::kRead, host.path);
   if (after.st_size != before.st_size ||
       nanoseconds(after.st_mtim) != nanoseconds(before.st_mtim) ||
       nanoseconds(after.st_ctim) != nanoseconds(before.st_ctim)) {
@@ -111,9 +112,9 @@ namespace {
 // user without CAP_LEASE, a file system without leases).
 std::optional<bool> leaseSaysHeld(const UploadPin& pin) {
   const Descriptor file{
-      ::open(pin.hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+      hostOpen(pin.hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
   struct stat st;
-  if (file.fd < 0 || ::fstat(file.fd, &st) != 0 ||
+  if (file.fd < 0 || hostFstat(file.fd, &st) != 0 ||
       std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) != pin.identity) {
     return std::nullopt;
   }
@@ -128,30 +129,30 @@ std::optional<bool> leaseSaysHeld(const UploadPin& pin) {
 }  // namespace
 
 bool writersInProc(const UploadPin& pin) {
-  DIR* proc = ::opendir("/proc");
+  DIR* proc = hostOpendir("/proc");
   if (proc == nullptr) return false;
   const std::string self = std::to_string(::getpid());
   bool held = false;
   while (!held) {
-    const dirent* process = ::readdir(proc);
+    const dirent* process = hostReaddir(proc);
     if (process == nullptr) break;
     if (!isNumber(process->d_name) || self == process->d_name) continue;
     const std::string fdDir = std::string("/proc/") + process->d_name + "/fd";
-    DIR* fds = ::opendir(fdDir.c_str());
+    DIR* fds = hostOpendir(fdDir.c_str());
     if (fds == nullptr) continue;  // gone, or not ours to look at
     while (!held) {
-      const dirent* fd = ::readdir(fds);
+      const dirent* fd = hostReaddir(fds);
       if (fd == nullptr) break;
       if (!isNumber(fd->d_name)) continue;
       struct stat st;
-      if (::fstatat(::dirfd(fds), fd->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+      if (hostFstatat(::dirfd(fds), fd->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
       if (std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) != pin.identity) continue;
       const int mode = accessMode(process->d_name, fd->d_name);
       held = mode == O_WRONLY || mode == O_RDWR;
     }
-    ::closedir(fds);
+    hostClosedir(fds);
   }
-  ::closedir(proc);
+  hostClosedir(proc);
   return held;
 }
 

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dos/host_io.h"
+
 namespace pkunzip {
 
 OpenArchiveFile::OpenArchiveFile(const ArchiveArgument& argument) {
@@ -14,7 +16,7 @@ OpenArchiveFile::OpenArchiveFile(const ArchiveArgument& argument) {
     problem_ = argument.lookupProblem;
     return;
   }
-  fd_ = ::open(argument.hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  fd_ = dos::hostOpen(argument.hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd_ < 0) {
     const int err = errno;
     if (err == ENOENT || err == ENOTDIR) {
@@ -29,10 +31,10 @@ OpenArchiveFile::OpenArchiveFile(const ArchiveArgument& argument) {
     return;
   }
   struct stat st {};
-  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (dos::hostFstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
     problem_ = error(Code::kUnreadable, -1, argument.dosName,
                      S_ISDIR(st.st_mode) ? "a directory, not an archive" : "not a regular file");
-    ::close(fd_);
+    dos::hostClose(fd_);
     fd_ = -1;
     return;
   }
@@ -40,7 +42,7 @@ OpenArchiveFile::OpenArchiveFile(const ArchiveArgument& argument) {
 }
 
 OpenArchiveFile::~OpenArchiveFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) dos::hostClose(fd_);
 }
 
 }  // namespace pkunzip

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/dos/host_io.h"
 #include "platform/pkunzip/entry_data.h"
 #include "platform/pkunzip/entry_plan.h"
 #include "platform/pkunzip/parallel_jobs.h"
@@ -89,7 +90,7 @@ int extractArchive(const ArchiveArgument& archive, const ExtractionLimits& limit
   const std::vector<EntryPlan> plans = planEntries(facts, limits, problems);
   for (const Problem& problem : problems) out.line(problemLine(problem) + ": not extracted");
 
-  Descriptor root(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Descriptor root(dos::hostOpen(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!root) {
     out.line("cannot open the current directory: nothing extracted");
     return 2;

@@ -7,15 +7,17 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dos/host_io.h"
+
 namespace pkunzip {
 
 Descriptor::~Descriptor() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) dos::hostClose(fd_);
 }
 
 Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) dos::hostClose(fd_);
     fd_ = other.release();
   }
   return *this;
@@ -31,7 +33,7 @@ std::string reason(const std::string& what, int err) { return what + ": " + std:
 // could not delete what the extraction made.
 void ensureOwnerRights(int fd, mode_t wanted) {
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && (st.st_mode & wanted) != wanted) {
+  if (dos::hostFstat(fd, &st) == 0 && (st.st_mode & wanted) != wanted) {
     ::fchmod(fd, (st.st_mode & 07777) | wanted);
   }
 }
@@ -39,12 +41,12 @@ void ensureOwnerRights(int fd, mode_t wanted) {
 // Opens one directory part below `parent`, making it when missing.
 int openPart(int parent, const std::string& part, std::string& why) {
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const int fd = ::openat(parent, part.c_str(), kDirectoryFlags);
+    const int fd = dos::hostOpenat(parent, part.c_str(), kDirectoryFlags);
     if (fd >= 0) return fd;
     const int err = errno;
     if (err == ENOENT) {
-      if (::mkdirat(parent, part.c_str(), 0755) == 0) {
-        const int made = ::openat(parent, part.c_str(), kDirectoryFlags);
+      if (dos::hostMkdirat(parent, part.c_str(), 0755) == 0) {
+        const int made = dos::hostOpenat(parent, part.c_str(), kDirectoryFlags);
         if (made >= 0) ensureOwnerRights(made, S_IRWXU);
         if (made >= 0) return made;
       } else if (errno != EEXIST) {
@@ -55,9 +57,10 @@ int openPart(int parent, const std::string& part, std::string& why) {
     }
     struct stat st {};
     if ((err == ELOOP || err == ENOTDIR) &&
-        ::fstatat(parent, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+        dos::hostFstatat(parent, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(st.st_mode)) {
       // A link where a directory belongs: remove the link, never follow it.
-      ::unlinkat(parent, part.c_str(), 0);
+      dos::hostUnlinkat(parent, part.c_str(), 0);
       continue;
     }
     why = err == ENOTDIR || err == ELOOP ? part + " is a file, not a directory"
@@ -87,13 +90,13 @@ Descriptor openDirectoryBelow(int root, const std::vector<std::string>& parts, s
 
 Descriptor createFileIn(int directory, const std::string& name, std::string& why) {
   for (int attempt = 0; attempt < 3; ++attempt) {
-    if (::unlinkat(directory, name.c_str(), 0) != 0 && errno != ENOENT) {
+    if (dos::hostUnlinkat(directory, name.c_str(), 0) != 0 && errno != ENOENT) {
       why = errno == EISDIR || errno == EPERM ? name + " is a directory"
                                               : reason("cannot replace " + name, errno);
       return Descriptor();
     }
-    const int fd = ::openat(directory, name.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = dos::hostOpenat(directory, name.c_str(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd >= 0) {
       ensureOwnerRights(fd, S_IRUSR | S_IWUSR);
       return Descriptor(fd);
@@ -109,7 +112,7 @@ Descriptor createFileIn(int directory, const std::string& name, std::string& why
 
 bool writeAll(int fd, const unsigned char* data, size_t length, std::string& why) {
   while (length > 0) {
-    const ssize_t n = ::write(fd, data, length);
+    const ssize_t n = dos::hostWrite(fd, data, length);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       why = reason("cannot write", n < 0 ? errno : ENOSPC);

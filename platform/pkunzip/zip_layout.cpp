@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/dos/host_io.h"
+
 namespace pkunzip {
 
 uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -22,7 +24,7 @@ bool ArchiveFile::readAt(uint64_t offset, void* buffer, size_t length) const {
   if (offset > size_ || length > size_ - offset) return false;
   auto* out = static_cast<char*>(buffer);
   while (length > 0) {
-    const ssize_t n = ::pread(fd_, out, length, static_cast<off_t>(offset));
+    const ssize_t n = dos::hostPread(fd_, out, length, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     out += n;

@@ -3,14 +3,17 @@
 #include <cstdio>
 
 #include "platform/dos/file.h"
+#include "platform/scan/report_format.h"
 
 namespace scan {
 namespace {
 
-constexpr std::string_view kMarker = "Possibly Infected:";
-constexpr std::size_t kLabelWidth = 24;  // "Files Possibly Infected:"
-constexpr std::size_t kCountWidth = 7;   // what the reader takes the count from
+using report_format::kCountWidth;
+using report_format::kLabelWidth;
+using report_format::kMarker;
+
 constexpr std::size_t kLargestCount = 9999999;
+static_assert(kCountWidth == 7, "kLargestCount fills the count field");
 
 // A label padded to the marker's width, then the number in seven columns.
 std::string countLine(std::string_view label, std::size_t count) {
@@ -28,11 +31,11 @@ void addLine(std::string& report, std::string_view line) {
 }
 
 std::string describe(const Finding& finding) {
-  const std::string name = reportSafe(finding.file) + "  ";
+  const std::string name = reportSafe(finding.file);
   if (finding.verdict.outcome == FileVerdict::Outcome::kFound) {
-    return name + "FOUND " + reportSafe(finding.verdict.detail);
+    return name + std::string(report_format::kFound) + reportSafe(finding.verdict.detail);
   }
-  return name + "NOT EXAMINED " + reportSafe(finding.verdict.detail);
+  return name + std::string(report_format::kNotExamined) + reportSafe(finding.verdict.detail);
 }
 
 }  // namespace
@@ -49,25 +52,23 @@ std::string reportSafe(std::string_view text) {
   return out;
 }
 
-std::string markerLine(std::size_t count) {
-  return countLine(std::string("Files ") + std::string(kMarker), count);
-}
+std::string markerLine(std::size_t count) { return countLine(report_format::kMarkerLabel, count); }
 
 std::string formatReport(const ReportHeader& header, const ScanResult& result) {
   std::string report;
   addLine(report, "ZEBScan virus scan report");
   addLine(report, markerLine(result.findings.size()));
-  addLine(report, countLine("Files Scanned:", result.scanned));
+  addLine(report, countLine(report_format::kScannedLabel, result.scanned));
   std::string scanned = "Scanned:";
   for (const std::string& target : header.targets) scanned += " " + reportSafe(target);
   if (header.subdirectories) scanned += " with subdirectories";
   addLine(report, scanned);
-  addLine(report, "Engine: " + reportSafe(header.engine));
+  addLine(report, std::string(report_format::kEngineLabel) + reportSafe(header.engine));
   addLine(report, "");
   if (result.findings.empty()) addLine(report, "No possibly infected file found.");
   for (const Finding& finding : result.findings) addLine(report, describe(finding));
   addLine(report, "");
-  addLine(report, "End of report");
+  addLine(report, report_format::kClosingLine);
   return report;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/dos/directory.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_name.h"
+#include "platform/dos/host_io.h"
 #include "platform/dos/partial_copies.h"
 #include "platform/dos/path_resolver.h"
 #include "platform/zebcmd/builtins.h"
@@ -118,7 +119,7 @@ bool copyOne(const Source& source, const Destination& destination) {
   if (destination.null) {
     // Nothing is read, but only a regular file counts as copied.
     struct stat info {};
-    if (::lstat(source.hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return true;
+    if (dos::hostLstat(source.hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return true;
     say(copyOutcomeMessage(CopyOutcome::kSourceNotFile));
     return false;
   }

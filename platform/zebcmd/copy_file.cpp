@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/dos/host_io.h"
 #include "platform/dos/partial_copies.h"
 #include "platform/dos/stop_signals.h"
 
@@ -34,7 +35,7 @@ class Descriptor {
   bool reset() {
     const int fd = fd_;
     fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
+    return fd < 0 || dos::hostClose(fd) == 0;
   }
 
  private:
@@ -46,6 +47,7 @@ char gTemporary[PATH_MAX];
 volatile std::sig_atomic_t gTemporaryArmed = 0;
 
 extern "C" void removeTemporaryAndExit(int signal) {
+  // Straight to the host: a handler makes only async-signal-safe calls.
   if (gTemporaryArmed != 0) ::unlink(gTemporary);
   ::_exit(128 + signal);
 }
@@ -75,14 +77,15 @@ CopyOutcome writeFailure(int err) {
 int copyBytes(int in, int out) {
   std::vector<char> buffer(1 << 17);
   for (;;) {
-    const ssize_t got = ::read(in, buffer.data(), buffer.size());
+    const ssize_t got = dos::hostRead(in, buffer.data(), buffer.size());
     if (got == 0) return 0;
     if (got < 0) {
       if (errno == EINTR) continue;
       return -1;
     }
     for (ssize_t done = 0; done < got;) {
-      const ssize_t put = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+      const ssize_t put =
+          dos::hostWrite(out, buffer.data() + done, static_cast<std::size_t>(got - done));
       if (put < 0) {
         if (errno == EINTR) continue;
         return errno;
@@ -97,19 +100,19 @@ int copyBytes(int in, int out) {
 // blocking and without following a link.
 bool holdsSameBytes(const std::string& path, int copy, off_t size) {
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != size) {
+  if (dos::hostLstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != size) {
     return false;
   }
-  Descriptor other(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-  if (other.get() < 0 || ::fstat(other.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+  Descriptor other(dos::hostOpen(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (other.get() < 0 || dos::hostFstat(other.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
       info.st_size != size || ::flock(other.get(), LOCK_SH | LOCK_NB) != 0) {
     return false;  // a file still being written elsewhere is not the same yet
   }
   std::vector<char> mine(1 << 16), theirs(1 << 16);
   for (off_t at = 0; at < size;) {
     const std::size_t want = static_cast<std::size_t>(std::min<off_t>(size - at, 1 << 16));
-    if (::pread(copy, mine.data(), want, at) != static_cast<ssize_t>(want) ||
-        ::pread(other.get(), theirs.data(), want, at) != static_cast<ssize_t>(want) ||
+    if (dos::hostPread(copy, mine.data(), want, at) != static_cast<ssize_t>(want) ||
+        dos::hostPread(other.get(), theirs.data(), want, at) != static_cast<ssize_t>(want) ||
         std::memcmp(mine.data(), theirs.data(), want) != 0) {
       return false;
     }
@@ -121,13 +124,14 @@ bool holdsSameBytes(const std::string& path, int copy, off_t size) {
 // Gives the temporary file the name `name` unless that name exists: 0,
 // EEXIST, or the errno of the failure.
 int placeWithoutReplacing(const char* temporary, const std::string& name) {
-  if (::renameat2(AT_FDCWD, temporary, AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (dos::hostRenameat2(AT_FDCWD, temporary, AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
+    return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   // A file system without RENAME_NOREPLACE: a hard link never replaces
   // either, and the temporary file is this process's own, so
   // fs.protected_hardlinks allows it.
-  if (::link(temporary, name.c_str()) != 0) return errno;
-  ::unlink(temporary);
+  if (dos::hostLink(temporary, name.c_str()) != 0) return errno;
+  dos::hostUnlink(temporary);
   return 0;
 }
 
@@ -140,8 +144,8 @@ mode_t newFileMode() {
 // Makes the rename itself durable; a failure here loses nothing that was
 // not already on the disk, so it is not reported.
 void syncDirectory(const std::string& directory) {
-  Descriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
+  Descriptor dir(dos::hostOpen(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) dos::hostFsync(dir.get());
 }
 
 // Makes the temporary file, locked, its name known to the signal handler
@@ -172,7 +176,7 @@ int makeTemporary(const std::string& directory) {
 }
 
 void dropTemporary() {
-  if (gTemporaryArmed != 0) ::unlink(gTemporary);
+  if (gTemporaryArmed != 0) dos::hostUnlink(gTemporary);
   gTemporaryArmed = 0;
 }
 
@@ -180,12 +184,13 @@ void dropTemporary() {
 
 CopyOutcome copyHostFile(const std::string& sourceHost, const std::string& destinationHost,
                          const std::string& destinationDirectory, std::string* placedAt) {
-  Descriptor source(::open(sourceHost.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  Descriptor source(
+      dos::hostOpen(sourceHost.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
   if (source.get() < 0) {
     return errno == ELOOP ? CopyOutcome::kSourceNotFile : CopyOutcome::kSourceUnreadable;
   }
   struct stat sourceInfo {};
-  if (::fstat(source.get(), &sourceInfo) != 0) return CopyOutcome::kSourceUnreadable;
+  if (dos::hostFstat(source.get(), &sourceInfo) != 0) return CopyOutcome::kSourceUnreadable;
   if (!S_ISREG(sourceInfo.st_mode)) return CopyOutcome::kSourceNotFile;
   if (::fcntl(source.get(), F_SETFL, ::fcntl(source.get(), F_GETFL) & ~O_NONBLOCK) != 0) {
     return CopyOutcome::kSourceUnreadable;
@@ -194,8 +199,8 @@ CopyOutcome copyHostFile(const std::string& sourceHost, const std::string& desti
   // elsewhere is not read.
   if (::flock(source.get(), LOCK_SH | LOCK_NB) != 0) return CopyOutcome::kLocked;
   struct stat existing {};
-  if (::lstat(destinationHost.c_str(), &existing) == 0 && existing.st_dev == sourceInfo.st_dev &&
-      existing.st_ino == sourceInfo.st_ino) {
+  if (dos::hostLstat(destinationHost.c_str(), &existing) == 0 &&
+      existing.st_dev == sourceInfo.st_dev && existing.st_ino == sourceInfo.st_ino) {
     return CopyOutcome::kOntoItself;
   }
 
@@ -214,10 +219,10 @@ CopyOutcome copyHostFile(const std::string& sourceHost, const std::string& desti
   const struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
   struct stat written {};
   if (::fchmod(out.get(), newFileMode()) != 0 || ::futimens(out.get(), times) != 0 ||
-      ::fstat(out.get(), &written) != 0) {
+      dos::hostFstat(out.get(), &written) != 0) {
     return fail(CopyOutcome::kWriteFailed);
   }
-  if (::fsync(out.get()) != 0) return fail(writeFailure(errno));
+  if (dos::hostFsync(out.get()) != 0) return fail(writeFailure(errno));
 
   for (int n = 0; n <= kMostOtherNames; ++n) {
     const std::string name = n == 0 ? destinationHost : destinationHost + "." + std::to_string(n);

@@ -4,12 +4,13 @@
 
 #include "platform/dos/directory.h"
 #include "platform/dos/drive_map.h"
+#include "platform/dos/host_io.h"
 
 namespace zebcmd {
 
 bool isHostDirectory(const std::string& hostPath) {
   struct stat info {};
-  return ::lstat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return dos::hostLstat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::string fullDosPath(const std::string& hostPath, std::string_view dosText) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dos/dos_error.h"
+#include "platform/dos/host_io.h"
 #include "platform/dos/path_resolver.h"
 
 namespace zebcmd {
@@ -15,7 +16,7 @@ namespace {
 
 bool isExecutable(const std::string& path) {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+  return dos::hostStat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
          ::access(path.c_str(), X_OK) == 0;
 }
 

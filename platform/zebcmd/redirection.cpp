@@ -24,7 +24,7 @@ namespace {
 // locked elsewhere.
 int lockOrClose(int fd, int lock) {
   if (fd >= 0 && ::flock(fd, lock | LOCK_NB) != 0) {
-    ::close(fd);
+    dos::hostClose(fd);
     return -1;
   }
   return fd;
@@ -42,11 +42,11 @@ namespace {
 // then turns blocking back on: a FIFO, device or socket under the name is
 // refused at once. -1 when it is not a regular file or cannot be opened.
 int openRegular(const std::string& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int fd = dos::hostOpen(path.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
   struct stat info {};
-  if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+  if (fd >= 0 && (dos::hostFstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
                   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
-    ::close(fd);
+    dos::hostClose(fd);
     return -1;
   }
   return fd;
@@ -54,7 +54,7 @@ int openRegular(const std::string& path, int flags) {
 
 // The descriptor for "< FILE", or -1 after saying why not.
 int openInput(const Redirection& redirection) {
-  if (isNull(redirection)) return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (isNull(redirection)) return dos::hostOpen("/dev/null", O_RDONLY | O_CLOEXEC);
   int fd = -1;
   try {
     const dos::HostPath host = dos::resolvePath(redirection.target.text);
@@ -69,7 +69,7 @@ int openInput(const Redirection& redirection) {
 
 // The descriptor for "> FILE" or ">> FILE", or -1 after saying why not.
 int openOutput(const Redirection& redirection) {
-  if (isNull(redirection)) return ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (isNull(redirection)) return dos::hostOpen("/dev/null", O_WRONLY | O_CLOEXEC);
   int fd = -1;
   try {
     const dos::HostPath host = dos::resolvePath(redirection.target.text);
@@ -82,7 +82,7 @@ int openOutput(const Redirection& redirection) {
           LOCK_EX);
       // Emptied only once the lock is held, so a file in use is never cut.
       if (fd >= 0 && !redirection.append && dos::emptyOpenFile(fd) != 0) {
-        ::close(fd);
+        dos::hostClose(fd);
         fd = -1;
       }
     }
@@ -95,7 +95,7 @@ int openOutput(const Redirection& redirection) {
 // Puts `fd` in place of `target` (not close-on-exec there).
 bool install(int fd, int target) {
   const bool ok = ::dup2(fd, target) >= 0;
-  ::close(fd);
+  dos::hostClose(fd);
   return ok;
 }
 
@@ -111,7 +111,7 @@ bool applyRedirections(const CommandLine& line) {
   if (line.output) {
     output = openOutput(*line.output);
     if (output < 0) {
-      if (input >= 0) ::close(input);
+      if (input >= 0) dos::hostClose(input);
       return false;
     }
   }
@@ -128,7 +128,7 @@ void discardUnwrittenOutput(const CommandLine& line) {
   const std::string& name = line.output->target.text;
   try {
     const dos::HostPath host = dos::resolvePath(name);
-    if (host.exists && S_ISREG(host.mode)) ::unlink(host.path.c_str());
+    if (host.exists && S_ISREG(host.mode)) dos::hostUnlink(host.path.c_str());
   } catch (const dos::DosError&) {
   }
   const std::string text =

@@ -3,17 +3,18 @@
 #include <memory>
 
 #include "platform/dos/file.h"
+#include "platform/scan/report_format.h"
 #include "src/run/number_read.h"
 #include "src/run/run_error.h"
 
 namespace zebscan {
 namespace {
 
-constexpr std::string_view kScannedLabel = "Files Scanned:";
-constexpr std::string_view kClosingLine = "End of report";
-constexpr std::string_view kEngineLabel = "Engine: ";
-constexpr std::string_view kFound = "  FOUND ";
-constexpr std::string_view kNotExamined = "  NOT EXAMINED ";
+using scan::report_format::kClosingLine;
+using scan::report_format::kEngineLabel;
+using scan::report_format::kFound;
+using scan::report_format::kNotExamined;
+using scan::report_format::kScannedLabel;
 
 std::string count(long n, std::string_view what) {
   return std::to_string(n) + " " + std::string(what) + (n == 1 ? "" : "s");

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/dos/host_io.h"
 #include "src/scan/cleanup.h"
 #include "src/scan/contents_listing.h"
+#include "test_support/faulty_host_io.h"
 #include "test_support/stage_run.h"
 
 namespace zebscan {
@@ -84,6 +86,27 @@ TEST_F(ExtractionTest, NoExtractionWhenTheWorkDirectoryCannotBeMadeCurrent) {
             std::vector<std::string>{"pkunzip -vr \\TARGET\\A.ZIP > filelist.zeb"});
   EXPECT_FALSE(exists("LONGFILE.TXT"));
   EXPECT_FALSE(exists("DIR1"));
+  EXPECT_EQ(fs::current_path(), home_);
+}
+
+// The work directory is there and empty, but the host refuses to enter
+// it: the home directory stays current, and the archiver, which would
+// write over the system's own files there, is never started.
+TEST_F(ExtractionTest, NoExtractionWhenTheHostRefusesToEnterTheWorkDirectory) {
+  std::filesystem::create_directory(home_ + "/TEMPDIR");
+  testing::FakeScanner interpreter(std::nullopt);
+  test_support::FaultyHostIo disk;
+  disk.fail(
+      {.call = test_support::FaultyHostIo::Call::kChdir, .err = EACCES, .onPath = "/TEMPDIR"});
+  dos::ScopedHostIo seam(disk);
+  extractArchive(stage_->run());
+  EXPECT_EQ(disk.failures(), 1);
+  EXPECT_EQ(stage_->log(), trapLine(75) + trapLine(75));  // made already; entering refused
+  EXPECT_EQ(interpreter.commands(),
+            std::vector<std::string>{"pkunzip -vr \\TARGET\\A.ZIP > filelist.zeb"});
+  EXPECT_FALSE(exists("LONGFILE.TXT"));
+  EXPECT_FALSE(exists("DIR1"));
+  EXPECT_FALSE(stage_->run().evidence.extractionRan);
   EXPECT_EQ(fs::current_path(), home_);
 }
 

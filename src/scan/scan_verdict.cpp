@@ -4,6 +4,7 @@
 
 #include "platform/dos/directory.h"
 #include "platform/dos/tree.h"
+#include "platform/scan/report_format.h"
 #include "src/integrity/quarantine.h"
 #include "src/run/field_read.h"
 #include "src/run/line_read.h"
@@ -17,8 +18,8 @@
 namespace zebscan {
 namespace {
 
-constexpr std::string_view kMarker = "Possibly Infected:";
-constexpr std::size_t kCountFieldLength = 7;
+using scan::report_format::kMarker;
+constexpr std::size_t kCountFieldLength = scan::report_format::kCountWidth;
 
 }  // namespace
 

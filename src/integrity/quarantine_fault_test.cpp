@@ -1,0 +1,118 @@
+// The quarantine move when the host refuses the copy's rename or the
+// delete's unlink. The interpreter's copy and del run in this process
+// (InProcessInterpreter), so that the HostIo seam reaches their host calls:
+// the archive is deleted only once a copy holding its bytes arrived, and an
+// archive the delete left is reported, never counted as moved.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "platform/dos/host_io.h"
+#include "platform/zebcmd/run_line.h"
+#include "src/integrity/quarantine.h"
+#include "src/tools/child_runner.h"
+#include "test_support/faulty_host_io.h"
+#include "test_support/scoped_env.h"
+#include "test_support/stage_run.h"
+
+namespace zebscan {
+namespace {
+
+using test_support::FaultyHostIo;
+using testing::hostExists;
+using testing::readHostFile;
+using testing::trapLine;
+using testing::writeHostFile;
+using Call = FaultyHostIo::Call;
+
+// Runs each command line in the interpreter's own code, in this process.
+class InProcessInterpreter : public ChildRunner {
+ public:
+  InProcessInterpreter() : inForce_(*this) {}
+  ChildResult run(const std::string& line, const std::vector<std::string>& environment,
+                  const dos::OutputSink&) override {
+    std::vector<std::optional<test_support::ScopedEnv>> set(environment.size());
+    for (std::size_t i = 0; i < environment.size(); ++i) {
+      const std::size_t equals = environment[i].find('=');
+      set[i].emplace(environment[i].substr(0, equals), environment[i].substr(equals + 1));
+    }
+    lines_.push_back(line);
+    return {zebcmd::runLine(line), ""};
+  }
+  const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  ScopedChildRunner inForce_;
+  std::vector<std::string> lines_;
+};
+
+class QuarantineFaultTest : public testing::StageTest {
+ protected:
+  void SetUp() override {
+    StageTest::SetUp();
+    std::filesystem::create_directory(target_);
+    std::filesystem::create_directory(bad_);
+    writeHostFile(target_ + "/A.ZIP", "damaged bytes");
+    RunState& s = stage_->state();
+    s.targetDir = "\\TARGET";
+    s.quarantineDir = "\\BAD";
+    s.archiveName = "A.ZIP";
+    s.movedCount = 1;
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(target_);
+    std::filesystem::remove_all(bad_);
+  }
+  bool badIsEmpty() { return std::filesystem::is_empty(bad_); }
+
+  const std::string target_ = testing::driveRoot() + "/TARGET";
+  const std::string bad_ = testing::driveRoot() + "/BAD";
+};
+
+TEST_F(QuarantineFaultTest, ACopyThatCannotBePlacedNeverDeletesTheArchive) {
+  for (const int err : {EIO, ENOSPC, EXDEV}) {
+    SCOPED_TRACE(err);
+    InProcessInterpreter interpreter;
+    FaultyHostIo disk;
+    disk.fail({.call = Call::kRenameat2, .err = err, .onPath = "/BAD/"});
+    dos::ScopedHostIo seam(disk);
+    quarantineArchive(stage_->run(), ",", "damaged");
+    EXPECT_EQ(interpreter.lines(), std::vector<std::string>{"copy \\TARGET\\A.ZIP,\\BAD"});
+    EXPECT_EQ(stage_->log(), trapLine(53));
+    EXPECT_EQ(readHostFile(target_ + "/A.ZIP"), "damaged bytes");
+    EXPECT_TRUE(badIsEmpty());
+    EXPECT_EQ(stage_->run().evidence.movedTo, "");
+    std::filesystem::remove(home_ + "/run.log");
+    stage_->run().runLog = dos::File::open("\\RUZUVI\\run.log", dos::OpenMode::kOutput);
+  }
+}
+
+TEST_F(QuarantineFaultTest, AnArchiveTheDeleteLeftIsReportedAndKept) {
+  InProcessInterpreter interpreter;
+  FaultyHostIo disk;
+  disk.fail({.call = Call::kUnlinkat, .err = EIO, .onPath = "A.ZIP"});
+  dos::ScopedHostIo seam(disk);
+  quarantineArchive(stage_->run(), ",", "damaged");
+  EXPECT_EQ(interpreter.lines(),
+            (std::vector<std::string>{"copy \\TARGET\\A.ZIP,\\BAD", "del \\TARGET\\A.ZIP"}));
+  EXPECT_EQ(stage_->log(), trapLine(75));
+  EXPECT_EQ(readHostFile(target_ + "/A.ZIP"), "damaged bytes");
+  EXPECT_EQ(readHostFile(bad_ + "/A.ZIP"), "damaged bytes");
+  EXPECT_EQ(stage_->run().evidence.movedTo, "");
+}
+
+// The twin: with the host doing as asked, the same interpreter moves it.
+TEST_F(QuarantineFaultTest, WithoutAFaultTheArchiveIsMoved) {
+  InProcessInterpreter interpreter;
+  quarantineArchive(stage_->run(), ",", "damaged");
+  EXPECT_EQ(stage_->log(), "");
+  EXPECT_FALSE(hostExists(target_ + "/A.ZIP"));
+  EXPECT_EQ(readHostFile(bad_ + "/A.ZIP"), "damaged bytes");
+  EXPECT_EQ(stage_->run().evidence.movedTo, bad_ + "/A.ZIP");
+}
+
+}  // namespace
+}  // namespace zebscan
