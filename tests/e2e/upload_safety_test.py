@@ -183,7 +183,14 @@ class OptionTest(DriveTest):
 
 
 class StopSignalTest(DriveTest):
-    def test_sigterm_at_the_pause_stops_the_run_in_good_order(self):
+    def test_a_stop_signal_at_the_pause_stops_the_run_in_good_order(self):
+        # Each stop signal is acted on, not only caught.
+        for stop in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=stop.name):
+                self.setUp()
+                self.stop_at_the_pause(stop)
+
+    def stop_at_the_pause(self, stop):
         self.config(pause="Y")
         self.make_zip("UP/EVIL.ZIP", [("eicar.com", EICAR)])
         self.make_zip("UP/LATER.ZIP", [("readme.txt", b"clean")])
@@ -198,13 +205,13 @@ class StopSignalTest(DriveTest):
                 break
             time.sleep(0.05)
         time.sleep(0.3)
-        child.send_signal(signal.SIGTERM)
+        child.send_signal(stop)
         _, err = child.communicate(timeout=60)
-        self.assertEqual(child.returncode, 128 + signal.SIGTERM, err)
+        self.assertEqual(child.returncode, 128 + stop, err)
         self.assertFalse(os.path.exists(self.path("RUZUVI/TEMPDIR")))
         log = self.log_lines()
-        self.assertTrue(log[-1].startswith("ZEBScan run stopped by SIGTERM on "), log)
-        self.assertIn(b"stopped by SIGTERM", err)
+        self.assertTrue(log[-1].startswith(f"ZEBScan run stopped by {stop.name} on "), log)
+        self.assertIn(f"stopped by {stop.name}".encode(), err)
         # Every archive is in one place or the other, byte for byte.
         names = sorted(os.listdir(self.path("UP")) + os.listdir(self.path("QUAR")))
         self.assertEqual(names, ["EVIL.ZIP", "LATER.ZIP"])
