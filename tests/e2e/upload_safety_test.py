@@ -200,7 +200,9 @@ class StopSignalTest(DriveTest):
                                  stderr=subprocess.PIPE, cwd=self.drive, env=env)
         deadline = time.time() + 60
         while time.time() < deadline:  # the pause waits on the open, empty input
-            if os.path.exists(self.path("RUZUVI/TEMPDIR/EICAR.COM")) and os.path.exists(
+            work = self.path("RUZUVI/TEMPDIR")
+            extracted = os.listdir(work) if os.path.isdir(work) else []
+            if "eicar.com" in [n.lower() for n in extracted] and os.path.exists(
                     self.path("RUZUVI/zebvscn.1")):
                 break
             time.sleep(0.05)
