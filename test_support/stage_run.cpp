@@ -12,7 +12,12 @@
 #include "src/run/screen.h"
 #include "test_support/test_drive.h"
 
-namespace zebscan::testing {
+namespace test_support {
+
+using zebscan::closeFile;
+using zebscan::consoleNumber;
+using zebscan::Trap;
+using zebscan::useScreen;
 namespace {
 
 namespace fs = std::filesystem;
@@ -137,4 +142,4 @@ std::string trapLine(int code) {
   return "*** An error occured with the above file:" + consoleNumber(code) + "\r\n";
 }
 
-}  // namespace zebscan::testing
+}  // namespace test_support

@@ -17,7 +17,7 @@
 #include "test_support/built_programs.h"
 #include "test_support/host_files.h"
 
-namespace zebscan::testing {
+namespace test_support {
 
 // The host directory of the temporary drive C:.
 const std::string& driveRoot();
@@ -26,11 +26,6 @@ const std::string& driveRoot();
 // current and returns its host path. Aborts the test program when drive
 // C: is not the temporary drive, so that no test touches the host's root.
 std::string freshHome();
-
-using test_support::hostExists;
-using test_support::programBuilt;
-using test_support::readHostFile;
-using test_support::writeHostFile;
 
 // A console put in place of the system's for the life of the object, with
 // `keyboard` as the operator's input.
@@ -104,13 +99,13 @@ class FakeCommands {
 class StageRun {
  public:
   StageRun();
-  Run& run() { return run_; }
-  RunState& state() { return run_.state; }
+  zebscan::Run& run() { return run_; }
+  zebscan::RunState& state() { return run_.state; }
   // The run log so far (the log is closed to read it).
   std::string log();
 
  private:
-  Run run_;
+  zebscan::Run run_;
 };
 
 // The frame of a stage's test: the home directory emptied and made
@@ -132,4 +127,4 @@ class StageTest : public ::testing::Test {
 // The run-log line of the general error trap for `code`.
 std::string trapLine(int code);
 
-}  // namespace zebscan::testing
+}  // namespace test_support

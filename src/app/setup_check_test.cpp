@@ -18,8 +18,8 @@ std::string longPath(std::size_t length, std::size_t first = 26) {
 }
 
 TEST(SetupCheckTest, TheGuardsRefuseAConfigurationThatCannotWork) {
-  const std::string home = testing::freshHome();
-  const std::string root = testing::driveRoot();
+  const std::string home = test_support::freshHome();
+  const std::string root = test_support::driveRoot();
   // The longest line is "pkunzip -vr TARGET\NAME > filelist.zeb" with a
   // 40-character name, 68 characters and the target directory, unless the
   // quarantine directory makes the copy line longer: 48, the target and
@@ -55,14 +55,15 @@ TEST(SetupCheckTest, TheGuardsRefuseAConfigurationThatCannotWork) {
     state.targetDir = c.target;
     state.quarantineDir = c.quarantine;
     state.logPath = "RUN.LOG";
-    EXPECT_EQ(testing::codeRaised([&] { checkConfiguration(state); }), c.code)
-        << testing::escaped(c.target) << ", " << c.quarantine;
+    EXPECT_EQ(test_support::codeRaised([&] { checkConfiguration(state); }), c.code)
+        << test_support::escaped(c.target) << ", " << c.quarantine;
   }
   RunState inWork;
   inWork.targetDir = "\\T";
   inWork.quarantineDir = "\\Q";
   inWork.logPath = "TEMPDIR\\RUN.LOG";
-  EXPECT_EQ(testing::codeRaised([&] { checkConfiguration(inWork); }), dos::kPathFileAccessError);
+  EXPECT_EQ(test_support::codeRaised([&] { checkConfiguration(inWork); }),
+            dos::kPathFileAccessError);
   std::filesystem::remove_all(root + "/T");
   std::filesystem::remove_all(root + "/" + std::string(26, 'A'));
 }

@@ -31,11 +31,11 @@ TEST(ArchiverMarkerTest, OnlyTheFiftyTwoMarkersInTheirExactFormCount) {
 }
 
 // The whole test, with an archiver whose output is prepared.
-class TestArchiveTest : public testing::StageTest {
+class TestArchiveTest : public test_support::StageTest {
  protected:
   void SetUp() override {
     StageTest::SetUp();
-    ASSERT_TRUE(testing::programBuilt("zebcmd"));
+    ASSERT_TRUE(test_support::programBuilt("zebcmd"));
     stage_->state().targetDir = "\\TARGET";
     stage_->state().archiveName = "A.ZIP";
   }
@@ -62,12 +62,12 @@ TEST_F(TestArchiveTest, AnOutputOfMoreThan32767BytesOverflowsAndShowsNothing) {
        "PKUNZIP: (W01) Warning! A.TXT failed CRC check", ""},
       // Too long to hold: nothing of it is looked at, and an untested
       // archive is no sound one.
-      {output(marker, 32768, closing), IntegrityVerdict::kDamaged, "", testing::trapLine(6)},
-      {output("", 32768, sound), IntegrityVerdict::kDamaged, "", testing::trapLine(6)},
+      {output(marker, 32768, closing), IntegrityVerdict::kDamaged, "", test_support::trapLine(6)},
+      {output("", 32768, sound), IntegrityVerdict::kDamaged, "", test_support::trapLine(6)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes.size());
-    testing::FakeCommands archiver;
+    test_support::FakeCommands archiver;
     archiver.replace("pkunzip -t ", archiver.writes("crcchk.lst", c.bytes));
     stage_->run().evidence = {};
     EXPECT_EQ(testArchive(stage_->run()), c.verdict);
@@ -79,7 +79,7 @@ TEST_F(TestArchiveTest, AnOutputOfMoreThan32767BytesOverflowsAndShowsNothing) {
 }
 
 TEST_F(TestArchiveTest, AnArchiverThatWritesNothingLeavesAnEmptyOutputAndNoSoundArchive) {
-  testing::FakeCommands archiver;
+  test_support::FakeCommands archiver;
   archiver.replace("pkunzip -t ", ":");
   moveTo(layout::kMessageLine);
   EXPECT_EQ(testArchive(stage_->run()), IntegrityVerdict::kDamaged);
@@ -87,7 +87,7 @@ TEST_F(TestArchiveTest, AnArchiverThatWritesNothingLeavesAnEmptyOutputAndNoSound
   EXPECT_EQ(console_->row(10), "ZEBScan is checking A.ZIP for ZIP errors..");
   EXPECT_EQ(archiver.commands(),
             std::vector<std::string>{"pkunzip -t \\TARGET\\A.ZIP > crcchk.lst"});
-  EXPECT_EQ(testing::readHostFile(home_ + "/crcchk.lst"), "");  // made by the opening
+  EXPECT_EQ(test_support::readHostFile(home_ + "/crcchk.lst"), "");  // made by the opening
   EXPECT_EQ(stage_->log(), "");
 }
 

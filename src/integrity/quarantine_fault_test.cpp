@@ -22,10 +22,10 @@ namespace zebscan {
 namespace {
 
 using test_support::FaultyHostIo;
-using testing::hostExists;
-using testing::readHostFile;
-using testing::trapLine;
-using testing::writeHostFile;
+using test_support::hostExists;
+using test_support::readHostFile;
+using test_support::trapLine;
+using test_support::writeHostFile;
 using Call = FaultyHostIo::Call;
 
 // Runs each command line in the interpreter's own code, in this process.
@@ -49,7 +49,7 @@ class InProcessInterpreter : public ChildRunner {
   std::vector<std::string> lines_;
 };
 
-class QuarantineFaultTest : public testing::StageTest {
+class QuarantineFaultTest : public test_support::StageTest {
  protected:
   void SetUp() override {
     StageTest::SetUp();
@@ -68,8 +68,8 @@ class QuarantineFaultTest : public testing::StageTest {
   }
   bool badIsEmpty() { return std::filesystem::is_empty(bad_); }
 
-  const std::string target_ = testing::driveRoot() + "/TARGET";
-  const std::string bad_ = testing::driveRoot() + "/BAD";
+  const std::string target_ = test_support::driveRoot() + "/TARGET";
+  const std::string bad_ = test_support::driveRoot() + "/BAD";
 };
 
 TEST_F(QuarantineFaultTest, ACopyThatCannotBePlacedNeverDeletesTheArchive) {

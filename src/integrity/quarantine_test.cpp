@@ -10,16 +10,16 @@
 namespace zebscan {
 namespace {
 
-using testing::hostExists;
-using testing::readHostFile;
-using testing::trapLine;
-using testing::writeHostFile;
+using test_support::hostExists;
+using test_support::readHostFile;
+using test_support::trapLine;
+using test_support::writeHostFile;
 
-class QuarantineTest : public testing::StageTest {
+class QuarantineTest : public test_support::StageTest {
  protected:
   void SetUp() override {
     StageTest::SetUp();
-    ASSERT_TRUE(testing::programBuilt("zebcmd"));
+    ASSERT_TRUE(test_support::programBuilt("zebcmd"));
     std::filesystem::create_directory(target_);
     std::filesystem::create_directory(bad_);
     writeHostFile(target_ + "/A.ZIP", "damaged bytes");
@@ -35,12 +35,12 @@ class QuarantineTest : public testing::StageTest {
     std::filesystem::remove_all(bad_);
   }
 
-  const std::string target_ = testing::driveRoot() + "/TARGET";
-  const std::string bad_ = testing::driveRoot() + "/BAD";
+  const std::string target_ = test_support::driveRoot() + "/TARGET";
+  const std::string bad_ = test_support::driveRoot() + "/BAD";
 };
 
 TEST_F(QuarantineTest, ADamagedArchiveIsLoggedShownCopiedDeletedAndCounted) {
-  testing::FakeCommands interpreter;  // records the lines, runs them all
+  test_support::FakeCommands interpreter;  // records the lines, runs them all
   handleDamagedArchive(stage_->run());
   EXPECT_EQ(stage_->log(),
             "-> ZEBScan detected that A.ZIP had Errors\r\n"
@@ -86,7 +86,7 @@ TEST_F(QuarantineTest, AnArchiveWhoseCopyDidNotArriveStays) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     std::filesystem::remove(bad_ + "/A.ZIP");
-    testing::FakeCommands interpreter;
+    test_support::FakeCommands interpreter;
     interpreter.replace("copy ", c.copy);
     quarantineArchive(stage_->run(), ",", "damaged");
     EXPECT_EQ(readHostFile(target_ + "/A.ZIP"), "damaged bytes");
@@ -101,7 +101,7 @@ TEST_F(QuarantineTest, AnArchiveWhoseCopyDidNotArriveStays) {
 }
 
 TEST_F(QuarantineTest, ADeleteThatLeavesTheArchiveIsAnAccessError) {
-  testing::FakeCommands interpreter;
+  test_support::FakeCommands interpreter;
   interpreter.replace("del ", ":");
   quarantineArchive(stage_->run(), ",", "damaged");
   EXPECT_EQ(stage_->log(), trapLine(75));
@@ -113,7 +113,7 @@ TEST_F(QuarantineTest, ADeleteThatLeavesTheArchiveIsAnAccessError) {
 TEST_F(QuarantineTest, AnUploadSentAgainWhileTheCopyRanIsKept) {
   // No pin here, so only the delete's own check stands between the new
   // upload and its loss.
-  testing::FakeCommands interpreter;
+  test_support::FakeCommands interpreter;
   interpreter.replace("copy ",
                       "cp ../TARGET/A.ZIP ../BAD/A.ZIP && rm ../TARGET/A.ZIP && "
                       "echo sent again > ../TARGET/A.ZIP");
@@ -139,7 +139,7 @@ TEST_F(QuarantineTest, ANameThatStandsForSeveralFilesMovesNoneAndNamesEach) {
   writeHostFile(target_ + "/ab~AC239A5A70ADD19E.zip", "one");
   writeHostFile(target_ + "/AB~ac239a5a70add19e.ZIP", "two");
   stage_->state().archiveName = "ab~AC239A5A70ADD19E.zip";
-  testing::FakeCommands interpreter;
+  test_support::FakeCommands interpreter;
   quarantineArchive(stage_->run(), ",", "damaged");
   EXPECT_EQ(readHostFile(target_ + "/ab~AC239A5A70ADD19E.zip"), "one");
   EXPECT_EQ(readHostFile(target_ + "/AB~ac239a5a70add19e.ZIP"), "two");
@@ -158,7 +158,7 @@ TEST_F(QuarantineTest, ANameThatStandsForSeveralFilesMovesNoneAndNamesEach) {
 
 TEST_F(QuarantineTest, AMissingArchiveIsNotCopiedButStillCounted) {
   std::filesystem::remove(target_ + "/A.ZIP");
-  testing::FakeCommands interpreter;
+  test_support::FakeCommands interpreter;
   quarantineArchive(stage_->run(), ",", "damaged");
   EXPECT_EQ(stage_->log(), trapLine(53) + trapLine(52));
   EXPECT_TRUE(interpreter.commands().empty());

@@ -10,25 +10,25 @@
 namespace zebscan {
 namespace {
 
-using testing::trapLine;
+using test_support::trapLine;
 
-class ArchiveListTest : public testing::StageTest {
+class ArchiveListTest : public test_support::StageTest {
  protected:
   void SetUp() override { StageTest::SetUp(); }
-  void TearDown() override { std::filesystem::remove_all(testing::driveRoot() + "/TARGET"); }
+  void TearDown() override { std::filesystem::remove_all(test_support::driveRoot() + "/TARGET"); }
 };
 
 TEST_F(ArchiveListTest, TheTargetsArchivesInAscendingOrder) {
-  ASSERT_TRUE(testing::programBuilt("zebcmd"));
-  const std::string target = testing::driveRoot() + "/TARGET";
+  ASSERT_TRUE(test_support::programBuilt("zebcmd"));
+  const std::string target = test_support::driveRoot() + "/TARGET";
   std::filesystem::create_directories(target + "/SUB");
   for (const char* name : {"b.zip", "A.ZIP", "C.TXT", "SUB/D.ZIP"}) {
-    testing::writeHostFile(target + "/" + name, "x");
+    test_support::writeHostFile(target + "/" + name, "x");
   }
   stage_->state().targetDir = "\\TARGET";
   buildArchiveList(stage_->run());
-  EXPECT_EQ(testing::readHostFile(home_ + "/ruzuvi.lst"), "A.ZIP\r\nb.zip\r\n");
-  EXPECT_FALSE(testing::hostExists(home_ + "/ruzuvi.ls0"));
+  EXPECT_EQ(test_support::readHostFile(home_ + "/ruzuvi.lst"), "A.ZIP\r\nb.zip\r\n");
+  EXPECT_FALSE(test_support::hostExists(home_ + "/ruzuvi.ls0"));
   countArchiveList(stage_->run());
   EXPECT_EQ(stage_->state().totalArchives, 2);
   EXPECT_EQ(stage_->log(), "");
@@ -54,7 +54,7 @@ TEST_F(ArchiveListTest, TheCountIsTheNumberOfFieldReadsTheListGives) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.list);
-    testing::writeHostFile(home_ + "/ruzuvi.lst", c.list);
+    test_support::writeHostFile(home_ + "/ruzuvi.lst", c.list);
     stage_->state().totalArchives = 99;
     countArchiveList(stage_->run());
     EXPECT_EQ(stage_->state().totalArchives, c.count);
@@ -72,7 +72,7 @@ TEST_F(ArchiveListTest, AMissingListCountsNothing) {
 }
 
 TEST_F(ArchiveListTest, TheCountIsRaisedBeforeTheReadThatStopsTheRun) {
-  testing::writeHostFile(home_ + "/ruzuvi.lst", "A.ZIP\r\n   ");
+  test_support::writeHostFile(home_ + "/ruzuvi.lst", "A.ZIP\r\n   ");
   stage_->run().putTrap(Trap::kNone);
   EXPECT_THROW(countArchiveList(stage_->run()), FatalStop);
   EXPECT_EQ(stage_->state().totalArchives, 2);

@@ -10,16 +10,16 @@
 namespace zebscan {
 namespace {
 
-using testing::trapLine;
+using test_support::trapLine;
 
-class UsageSnapshotTest : public testing::StageTest {
+class UsageSnapshotTest : public test_support::StageTest {
  protected:
   void SetUp() override {
     StageTest::SetUp();
-    ASSERT_TRUE(testing::programBuilt("zebcmd"));
+    ASSERT_TRUE(test_support::programBuilt("zebcmd"));
     stage_->state().targetDir = "\\TARGET";
   }
-  void TearDown() override { std::filesystem::remove_all(testing::driveRoot() + "/TARGET"); }
+  void TearDown() override { std::filesystem::remove_all(test_support::driveRoot() + "/TARGET"); }
 };
 
 TEST_F(UsageSnapshotTest, TheMarkerLineAndTheOneAfterItWithoutTheirEndBlanks) {
@@ -45,20 +45,20 @@ TEST_F(UsageSnapshotTest, TheMarkerLineAndTheOneAfterItWithoutTheirEndBlanks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.listing);
-    testing::FakeCommands interpreter;
+    test_support::FakeCommands interpreter;
     interpreter.replace("dir/s ", interpreter.writes("zeb.1", c.listing));
     EXPECT_EQ(takeUsageSnapshot(stage_->run()), c.usage);
     EXPECT_EQ(stage_->log(), c.log);
     EXPECT_EQ(interpreter.commands(),
               (std::vector<std::string>{"dir/s \\TARGET\\*.zip > zeb.1", "del zeb.1"}));
-    EXPECT_FALSE(testing::hostExists(home_ + "/zeb.1"));
+    EXPECT_FALSE(test_support::hostExists(home_ + "/zeb.1"));
     std::filesystem::remove(home_ + "/run.log");
     stage_->run().runLog = dos::File::open("\\RUZUVI\\run.log", dos::OpenMode::kOutput);
   }
 }
 
 TEST_F(UsageSnapshotTest, NoListingGivesAnEmptyText) {
-  testing::FakeCommands interpreter;
+  test_support::FakeCommands interpreter;
   interpreter.replace("dir/s ", ":");
   EXPECT_EQ(takeUsageSnapshot(stage_->run()), "");
   // The failed open, then the end test on the file that is not open.
@@ -66,14 +66,14 @@ TEST_F(UsageSnapshotTest, NoListingGivesAnEmptyText) {
 }
 
 TEST_F(UsageSnapshotTest, TheInterpretersListingCountsTheArchivesBelowTheTarget) {
-  const std::string target = testing::driveRoot() + "/TARGET";
+  const std::string target = test_support::driveRoot() + "/TARGET";
   std::filesystem::create_directories(target + "/SUB");
-  testing::writeHostFile(target + "/A.ZIP", "12345");
-  testing::writeHostFile(target + "/B.TXT", "not counted");
-  testing::writeHostFile(target + "/SUB/C.ZIP", "123");
+  test_support::writeHostFile(target + "/A.ZIP", "12345");
+  test_support::writeHostFile(target + "/B.TXT", "not counted");
+  test_support::writeHostFile(target + "/SUB/C.ZIP", "123");
   EXPECT_EQ(takeUsageSnapshot(stage_->run()), "Total files listed:2 file(s)              8 bytes");
   EXPECT_EQ(stage_->log(), "");
-  EXPECT_FALSE(testing::hostExists(home_ + "/zeb.1"));
+  EXPECT_FALSE(test_support::hostExists(home_ + "/zeb.1"));
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ using nlohmann::json;
 
 std::vector<json> eventLines(const std::string& path) {
   std::vector<json> lines;
-  std::istringstream in(testing::readHostFile(path));
+  std::istringstream in(test_support::readHostFile(path));
   for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
   return lines;
 }
@@ -25,17 +25,17 @@ std::vector<json> eventLines(const std::string& path) {
 class EventRecordTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = testing::freshHome();
+    home_ = test_support::freshHome();
     events_ = home_ + "/events.jsonl";
     setenv("ZEBSCAN_EVENTS", events_.c_str(), 1);
-    std::filesystem::create_directory(testing::driveRoot() + "/TARGET");
-    testing::writeHostFile(testing::driveRoot() + "/TARGET/A.ZIP", "abc");
+    std::filesystem::create_directory(test_support::driveRoot() + "/TARGET");
+    test_support::writeHostFile(test_support::driveRoot() + "/TARGET/A.ZIP", "abc");
     state().targetDir = "\\TARGET";
     state().archiveName = "A.ZIP";
   }
   void TearDown() override {
     unsetenv("ZEBSCAN_EVENTS");
-    std::filesystem::remove_all(testing::driveRoot() + "/TARGET");
+    std::filesystem::remove_all(test_support::driveRoot() + "/TARGET");
   }
   RunState& state() { return run_.state; }
 
@@ -63,7 +63,7 @@ TEST_F(EventRecordTest, OneLinePerArchiveAndOneForTheRun) {
   EXPECT_EQ(lines[0]["event"], "archive");
   EXPECT_EQ(lines[0]["archive"], "A.ZIP");
   EXPECT_EQ(lines[0]["dos_path"], "\\TARGET\\A.ZIP");
-  EXPECT_EQ(lines[0]["host_path"], testing::driveRoot() + "/TARGET/A.ZIP");
+  EXPECT_EQ(lines[0]["host_path"], test_support::driveRoot() + "/TARGET/A.ZIP");
   EXPECT_EQ(lines[0]["size"], 3);
   EXPECT_EQ(lines[0]["sha256"], "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   EXPECT_EQ(lines[0]["verdict"], "clean");
@@ -150,7 +150,7 @@ TEST_F(EventRecordTest, WithoutTheVariableNothingIsWritten) {
   record.noteArchive(run_);
   record.writeArchive(run_);
   record.writeRun(run_, 0, "");
-  EXPECT_FALSE(testing::hostExists(events_));
+  EXPECT_FALSE(test_support::hostExists(events_));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace zebscan {
 namespace {
 
-using testing::trapLine;
+using test_support::trapLine;
 
 // `text` with every time of day and date replaced by its form, since the
 // clock runs on.
@@ -27,7 +27,7 @@ const std::string kDashes(61, '-');
 const char kBefore[] = "Total files listed:3 file(s)            300 bytes";
 const char kAfter[] = "Total files listed:1 file(s)            100 bytes";
 
-class RunSummaryTest : public testing::StageTest {
+class RunSummaryTest : public test_support::StageTest {
  protected:
   void SetUp() override {
     StageTest::SetUp();
@@ -43,7 +43,7 @@ TEST_F(RunSummaryTest, TheRunLogEndsWithTheTrailerAndTheSummaryBlock) {
   writeRunTrailer(stage_->run());
   writeRunSummary(stage_->run());
   EXPECT_FALSE(stage_->run().runLog->isOpen());
-  EXPECT_EQ(withoutClock(testing::readHostFile(home_ + "/run.log")),
+  EXPECT_EQ(withoutClock(test_support::readHostFile(home_ + "/run.log")),
             "ZEBScan finished on HH:MM:SS on MM-DD-YYYY ---\r\n"
             " \r\n"
             "ZEBScan run on MM-DD-YYYY Start:HH:MM:SS End:HH:MM:SS\r\n" +
@@ -64,9 +64,9 @@ TEST_F(RunSummaryTest, ASummaryAfterTheLogIsClosedStopsTheRun) {
 }
 
 TEST_F(RunSummaryTest, TheReportReplacesTheOldOneWithSevenLines) {
-  testing::writeHostFile(home_ + "/ruzuvi.rpt", std::string(2000, 'o'));
+  test_support::writeHostFile(home_ + "/ruzuvi.rpt", std::string(2000, 'o'));
   writeSummaryReport(stage_->run());
-  EXPECT_EQ(withoutClock(testing::readHostFile(home_ + "/ruzuvi.rpt")),
+  EXPECT_EQ(withoutClock(test_support::readHostFile(home_ + "/ruzuvi.rpt")),
             kSquares + "\r\nZEBScan run on MM-DD-YYYY Start:HH:MM:SS End:HH:MM:SS\r\n" + kDashes +
                 "\r\n" + kBefore + " (Before)\r\n" + kAfter +
                 " (After)\r\nPossible Bad or Infected Files: 2 \r\n" + kSquares + "\r\n");

@@ -11,17 +11,17 @@
 namespace zebscan {
 namespace {
 
-using testing::trapLine;
+using test_support::trapLine;
 
 class ConfigurationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = testing::freshHome();
+    home_ = test_support::freshHome();
     console_.emplace();
   }
 
   std::string home_;
-  std::optional<testing::TestConsole> console_;
+  std::optional<test_support::TestConsole> console_;
 };
 
 TEST_F(ConfigurationTest, FourFieldReadsInOrder) {
@@ -48,9 +48,9 @@ TEST_F(ConfigurationTest, FourFieldReadsInOrder) {
       {"", {"", "", "", ""}, trapLine(62) + trapLine(62) + trapLine(62) + trapLine(62)},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::escaped(c.bytes));
-    testing::writeHostFile(home_ + "/ruzuvi.cfg", c.bytes);
-    testing::StageRun stage;
+    SCOPED_TRACE(test_support::escaped(c.bytes));
+    test_support::writeHostFile(home_ + "/ruzuvi.cfg", c.bytes);
+    test_support::StageRun stage;
     readConfiguration(stage.run());
     const RunState& s = stage.state();
     EXPECT_EQ(s.targetDir, c.values[0]);
@@ -62,7 +62,7 @@ TEST_F(ConfigurationTest, FourFieldReadsInOrder) {
 }
 
 TEST_F(ConfigurationTest, AMissingFileLeavesEveryReadOnAClosedFile) {
-  testing::StageRun stage;
+  test_support::StageRun stage;
   readConfiguration(stage.run());
   EXPECT_EQ(stage.log(), trapLine(53) + trapLine(52) + trapLine(52) + trapLine(52) + trapLine(52));
   EXPECT_EQ(stage.state().targetDir, "");
@@ -75,7 +75,7 @@ TEST_F(ConfigurationTest, BeforeTheRunLogIsOpenAFailureStopsTheRunWith52) {
   } cases[] = {{nullptr, 53}, {"C:\\UPLOADS\r\nRUN.LOG\r\nQ\r\n", 62}};
   for (const auto& c : cases) {
     std::filesystem::remove(home_ + "/ruzuvi.cfg");
-    if (c.bytes != nullptr) testing::writeHostFile(home_ + "/ruzuvi.cfg", c.bytes);
+    if (c.bytes != nullptr) test_support::writeHostFile(home_ + "/ruzuvi.cfg", c.bytes);
     zebscan::Run run;
     run.putTrap(Trap::kGeneral);
     try {

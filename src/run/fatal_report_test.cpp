@@ -15,7 +15,7 @@ const char kReading[] = "reading the configuration file ruzuvi.cfg";
 const char kLogOpen[] = "opening the run log";
 
 TEST(FatalReportTest, TheOperatorsLineNamesTheCauseAndWhatToDo) {
-  const std::string home = testing::freshHome();
+  const std::string home = test_support::freshHome();
   const std::string where = "\\RUZUVI (" + home + ")";
   const std::string log = "the run log \"C:\\LOGS\\RUN.LOG\" (line 2 of ruzuvi.cfg)";
   const std::string fatal52 = "stopped with error 52 (Bad file name or number) while ";
@@ -105,14 +105,14 @@ TEST(FatalReportTest, TheOperatorsLineNamesTheCauseAndWhatToDo) {
   state.logPath = "C:\\LOGS\\RUN.LOG";
   for (const auto& c : cases) {
     std::filesystem::remove(home + "/ruzuvi.cfg");
-    if (c.config) testing::writeHostFile(home + "/ruzuvi.cfg", *c.config);
+    if (c.config) test_support::writeHostFile(home + "/ruzuvi.cfg", *c.config);
     EXPECT_EQ(explainFatalStop(c.stop, c.activity, state), c.line)
         << "error " << c.stop.firstCode << " while " << c.activity;
   }
 }
 
 TEST(FatalReportTest, TheScreenGetsTheMessageModuleAndAddress) {
-  testing::TestConsole console;
+  test_support::TestConsole console;
   moveTo(8, 1);
   printItems({"Reading RUZUVI.CFG file........"});
   showFatalReport({52, "1A2B:0042", 62, ""});

@@ -10,10 +10,10 @@
 namespace zebscan {
 namespace {
 
-using testing::escaped;
-using testing::kPastEnd;
-using testing::readToEnd;
-using testing::TextFile;
+using test_support::escaped;
+using test_support::kPastEnd;
+using test_support::readToEnd;
+using test_support::TextFile;
 
 using namespace std::string_literals;  // inputs with NUL bytes
 
@@ -134,13 +134,13 @@ TEST(FieldReadTest, LeavesTheRestForTheNextRead) {
   EXPECT_EQ(text.file().peek(), 'f');
   EXPECT_EQ(fieldRead(text.file()), "fourth");
   EXPECT_EQ(fieldRead(text.file()), "fifth");
-  EXPECT_EQ(testing::codeRaised([&] { fieldRead(text.file()); }), 62);
+  EXPECT_EQ(test_support::codeRaised([&] { fieldRead(text.file()); }), 62);
 }
 
 TEST(FieldReadTest, ClosedFileRaises52) {
   TextFile text("a\r\n");
   text.file().close();
-  EXPECT_EQ(testing::codeRaised([&] { fieldRead(text.file()); }), 52);
+  EXPECT_EQ(test_support::codeRaised([&] { fieldRead(text.file()); }), 52);
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 namespace zebscan {
 namespace {
 
-using testing::escaped;
-using testing::readToEnd;
-using testing::TextFile;
+using test_support::escaped;
+using test_support::readToEnd;
+using test_support::TextFile;
 
 using namespace std::string_literals;  // inputs with NUL bytes
 
@@ -67,7 +67,7 @@ TEST(LineReadTest, ReadsEachCaseToTheEnd) {
 TEST(LineReadTest, ClosedFileRaises52) {
   TextFile text("a\r\n");
   text.file().close();
-  EXPECT_EQ(testing::codeRaised([&] { lineRead(text.file()); }), 52);
+  EXPECT_EQ(test_support::codeRaised([&] { lineRead(text.file()); }), 52);
 }
 
 }  // namespace

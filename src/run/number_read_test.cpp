@@ -11,7 +11,7 @@
 namespace zebscan {
 namespace {
 
-using testing::escaped;
+using test_support::escaped;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 

@@ -20,7 +20,7 @@
 #include "test_support/host_files.h"
 #include "test_support/temp_dir.h"
 
-namespace zebscan::testing {
+namespace test_support {
 
 // Bytes with control characters, quotes and bytes above 127 written as
 // C escapes, so that a failing case names its input exactly.
@@ -100,10 +100,10 @@ inline const std::string kPastEnd = "<62>";
 template <class Read>
 std::vector<std::string> readToEnd(dos::File& file, Read read) {
   std::vector<std::string> items;
-  while (!atEndOfText(file)) {
+  while (!zebscan::atEndOfText(file)) {
     try {
       items.push_back(read(file));
-    } catch (const RunError& e) {
+    } catch (const zebscan::RunError& e) {
       EXPECT_EQ(e.code(), 62);
       items.push_back(kPastEnd);
     }
@@ -112,7 +112,7 @@ std::vector<std::string> readToEnd(dos::File& file, Read read) {
     try {
       read(file);
       ADD_FAILURE() << "a read at the end of the text returned";
-    } catch (const RunError& e) {
+    } catch (const zebscan::RunError& e) {
       EXPECT_EQ(e.code(), 62);
     }
   }
@@ -124,10 +124,10 @@ template <class Action>
 int codeRaised(Action action) {
   try {
     action();
-  } catch (const RunError& e) {
+  } catch (const zebscan::RunError& e) {
     return e.code();
   }
   return 0;
 }
 
-}  // namespace zebscan::testing
+}  // namespace test_support

@@ -9,8 +9,8 @@
 namespace zebscan {
 namespace {
 
-using testing::escaped;
-using testing::TextFile;
+using test_support::escaped;
+using test_support::TextFile;
 
 using namespace std::string_literals;  // inputs with NUL bytes
 
@@ -47,7 +47,7 @@ TEST(AtEndOfTextTest, TellsTheEndWithoutConsuming) {
 TEST(AtEndOfTextTest, ClosedFileRaises52) {
   TextFile text("a");
   text.file().close();
-  EXPECT_EQ(testing::codeRaised([&] { atEndOfText(text.file()); }), 52);
+  EXPECT_EQ(test_support::codeRaised([&] { atEndOfText(text.file()); }), 52);
 }
 
 }  // namespace

@@ -12,18 +12,18 @@ namespace zebscan {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::hostExists;
-using testing::readHostFile;
-using testing::trapLine;
-using testing::writeHostFile;
+using test_support::hostExists;
+using test_support::readHostFile;
+using test_support::trapLine;
+using test_support::writeHostFile;
 
-class CleanupTest : public testing::StageTest {
+class CleanupTest : public test_support::StageTest {
  protected:
   void SetUp() override {
     StageTest::SetUp();
-    fs::remove_all(testing::driveRoot() + "/OUTSIDE");
+    fs::remove_all(test_support::driveRoot() + "/OUTSIDE");
   }
-  void TearDown() override { fs::remove_all(testing::driveRoot() + "/OUTSIDE"); }
+  void TearDown() override { fs::remove_all(test_support::driveRoot() + "/OUTSIDE"); }
   // A file below the home directory, with the directories it needs.
   void file(const std::string& path, const std::string& bytes = "x") {
     fs::create_directories(fs::path(home_ + "/" + path).parent_path());
@@ -38,7 +38,7 @@ TEST_F(CleanupTest, ListedFilesAreDeletedOnlyBelowTheWorkDirectory) {
   file("TEMPDIR/SUB/B.TXT");
   file("TEMPDIR/KEEP.TXT");
   file("TEMPDIR/*.*");  // a host name with wildcard characters
-  writeHostFile(testing::driveRoot() + "/OUTSIDE.TXT", "x");
+  writeHostFile(test_support::driveRoot() + "/OUTSIDE.TXT", "x");
   writeHostFile(home_ + "/zeb1.lst",
                 "\\RUZUVI\\TEMPDIR\\A.TXT\r\n"
                 "C:\\RUZUVI\\TEMPDIR\\SUB\\B.TXT\r\n"
@@ -55,8 +55,8 @@ TEST_F(CleanupTest, ListedFilesAreDeletedOnlyBelowTheWorkDirectory) {
   EXPECT_FALSE(exists("TEMPDIR/*.*"));  // the file of that very name
   EXPECT_TRUE(exists("TEMPDIR/KEEP.TXT"));
   EXPECT_TRUE(exists("RUZUVI.CFG"));
-  EXPECT_TRUE(hostExists(testing::driveRoot() + "/OUTSIDE.TXT"));
-  fs::remove(testing::driveRoot() + "/OUTSIDE.TXT");
+  EXPECT_TRUE(hostExists(test_support::driveRoot() + "/OUTSIDE.TXT"));
+  fs::remove(test_support::driveRoot() + "/OUTSIDE.TXT");
   // MISSING.TXT and ?EEP.TXT are missing; the paths outside leave no trace.
   EXPECT_EQ(stage_->log(), trapLine(53) + trapLine(53));
 }
@@ -65,7 +65,7 @@ TEST_F(CleanupTest, ListedDirectoriesAreRemovedOnlyBelowTheirArea) {
   file("TEMPDIR/FULL/F.TXT");
   fs::create_directories(home_ + "/TEMPDIR/EMPTY");
   fs::create_directories(home_ + "/OLD");
-  fs::create_directories(testing::driveRoot() + "/OUTSIDE");
+  fs::create_directories(test_support::driveRoot() + "/OUTSIDE");
   writeHostFile(home_ + "/zeb1.lst",
                 "\\ruzuvi\\tempdir\\EMPTY\r\n"
                 "\\ruzuvi\\tempdir\\FULL\r\n"
@@ -76,7 +76,7 @@ TEST_F(CleanupTest, ListedDirectoriesAreRemovedOnlyBelowTheirArea) {
   EXPECT_FALSE(exists("TEMPDIR/EMPTY"));
   EXPECT_TRUE(exists("TEMPDIR/FULL"));
   EXPECT_TRUE(exists("OLD"));
-  EXPECT_TRUE(hostExists(testing::driveRoot() + "/OUTSIDE"));
+  EXPECT_TRUE(hostExists(test_support::driveRoot() + "/OUTSIDE"));
   EXPECT_EQ(stage_->log(), trapLine(75) + trapLine(76));
 
   // The directory pass may remove anything empty below the home directory,
@@ -88,7 +88,7 @@ TEST_F(CleanupTest, ListedDirectoriesAreRemovedOnlyBelowTheirArea) {
                 "C:\\RUZUVI\r\n");
   removeListedDirectories(stage_->run(), "zeb2.lst", kHomeDirectory);
   EXPECT_FALSE(exists("OLD"));
-  EXPECT_TRUE(hostExists(testing::driveRoot() + "/OUTSIDE"));
+  EXPECT_TRUE(hostExists(test_support::driveRoot() + "/OUTSIDE"));
   EXPECT_TRUE(hostExists(home_));
 }
 
@@ -119,7 +119,7 @@ class CleanWorkAreaTest : public CleanupTest {
  protected:
   void SetUp() override {
     CleanupTest::SetUp();
-    ASSERT_TRUE(testing::programBuilt("zebcmd"));
+    ASSERT_TRUE(test_support::programBuilt("zebcmd"));
   }
 };
 

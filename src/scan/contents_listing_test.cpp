@@ -10,9 +10,9 @@
 namespace zebscan {
 namespace {
 
-using testing::readHostFile;
-using testing::trapLine;
-using testing::writeHostFile;
+using test_support::readHostFile;
+using test_support::trapLine;
+using test_support::writeHostFile;
 
 // The archiver's layout: banner and headings, a rule line, the entry
 // lines, a rule line and the totals.
@@ -30,7 +30,7 @@ std::string entry(const std::string& length, const std::string& attr, const std:
          "\r\n";
 }
 
-class ContentsListingTest : public testing::StageTest {
+class ContentsListingTest : public test_support::StageTest {
  protected:
   void SetUp() override { StageTest::SetUp(); }
   void listing(const std::string& bytes) { writeHostFile(home_ + "/filelist.zeb", bytes); }
@@ -126,9 +126,9 @@ TEST_F(ContentsListingTest, ACommaCutsAListingLineInTwo) {
 TEST_F(ContentsListingTest, AListingWithoutRuleLinesGivesAnEmptyKillList) {
   listing("Bad command or file name\r\n");
   parse();
-  EXPECT_TRUE(testing::hostExists(home_ + "/killfile.lst"));
+  EXPECT_TRUE(test_support::hostExists(home_ + "/killfile.lst"));
   EXPECT_EQ(killFiles(), "");
-  EXPECT_FALSE(testing::hostExists(home_ + "/killdir.lst"));
+  EXPECT_FALSE(test_support::hostExists(home_ + "/killdir.lst"));
   EXPECT_EQ(stage_->log(), "");
 }
 

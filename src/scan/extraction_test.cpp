@@ -16,33 +16,33 @@ namespace zebscan {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::hostExists;
-using testing::trapLine;
+using test_support::hostExists;
+using test_support::trapLine;
 
 // An archive A.ZIP in C:\TARGET made with Info-ZIP zip: a long name, a
 // nested directory, a name with several dots.
-class ExtractionTest : public testing::StageTest {
+class ExtractionTest : public test_support::StageTest {
  protected:
   void SetUp() override {
     StageTest::SetUp();
-    ASSERT_TRUE(testing::programBuilt("zebcmd"));
-    ASSERT_TRUE(testing::programBuilt("pkunzip"));
-    const std::string target = testing::driveRoot() + "/TARGET";
-    const std::string source = testing::driveRoot() + "/SOURCE";
+    ASSERT_TRUE(test_support::programBuilt("zebcmd"));
+    ASSERT_TRUE(test_support::programBuilt("pkunzip"));
+    const std::string target = test_support::driveRoot() + "/TARGET";
+    const std::string source = test_support::driveRoot() + "/SOURCE";
     fs::remove_all(target);
     fs::remove_all(source);
     fs::create_directories(source + "/DIR1/SUB");
     fs::create_directories(target);
-    testing::writeHostFile(source + "/LONGFILENAME.TXT", "long\r\n");
-    testing::writeHostFile(source + "/DIR1/ab", "ab\r\n");
-    testing::writeHostFile(source + "/DIR1/SUB/A.B.C", "abc\r\n");
+    test_support::writeHostFile(source + "/LONGFILENAME.TXT", "long\r\n");
+    test_support::writeHostFile(source + "/DIR1/ab", "ab\r\n");
+    test_support::writeHostFile(source + "/DIR1/SUB/A.B.C", "abc\r\n");
     const std::string zip = "cd '" + source + "' && zip -qr '" + target + "/A.ZIP' . 2>/dev/null";
     if (std::system(zip.c_str()) != 0) GTEST_SKIP() << "Info-ZIP zip is not available";
     fs::remove_all(source);
     stage_->state().targetDir = "\\TARGET";
     stage_->state().archiveName = "A.ZIP";
   }
-  void TearDown() override { fs::remove_all(testing::driveRoot() + "/TARGET"); }
+  void TearDown() override { fs::remove_all(test_support::driveRoot() + "/TARGET"); }
   bool exists(const std::string& path) { return hostExists(home_ + "/" + path); }
 };
 
@@ -65,7 +65,7 @@ TEST_F(ExtractionTest, ListsExtractsAndReturnsToTheHomeDirectory) {
 
 TEST_F(ExtractionTest, ALeftoverWorkDirectoryIsReportedAndEmptiedFirst) {
   fs::create_directories(home_ + "/TEMPDIR/OLD");
-  testing::writeHostFile(home_ + "/TEMPDIR/OLD/LEFT.TXT", "left");
+  test_support::writeHostFile(home_ + "/TEMPDIR/OLD/LEFT.TXT", "left");
   fs::permissions(home_ + "/TEMPDIR/OLD/LEFT.TXT", fs::perms::owner_read);
   extractArchive(stage_->run());
   EXPECT_EQ(stage_->log(), trapLine(75));
@@ -76,8 +76,8 @@ TEST_F(ExtractionTest, ALeftoverWorkDirectoryIsReportedAndEmptiedFirst) {
 }
 
 TEST_F(ExtractionTest, NoExtractionWhenTheWorkDirectoryCannotBeMadeCurrent) {
-  testing::writeHostFile(home_ + "/TEMPDIR", "a file in the way");
-  testing::FakeScanner interpreter(std::nullopt);
+  test_support::writeHostFile(home_ + "/TEMPDIR", "a file in the way");
+  test_support::FakeScanner interpreter(std::nullopt);
   extractArchive(stage_->run());
   // Making it fails (75), changing into it fails (76); the archiver is
   // never started in the home directory.
@@ -94,7 +94,7 @@ TEST_F(ExtractionTest, NoExtractionWhenTheWorkDirectoryCannotBeMadeCurrent) {
 // write over the system's own files there, is never started.
 TEST_F(ExtractionTest, NoExtractionWhenTheHostRefusesToEnterTheWorkDirectory) {
   std::filesystem::create_directory(home_ + "/TEMPDIR");
-  testing::FakeScanner interpreter(std::nullopt);
+  test_support::FakeScanner interpreter(std::nullopt);
   test_support::FaultyHostIo disk;
   disk.fail(
       {.call = test_support::FaultyHostIo::Call::kChdir, .err = EACCES, .onPath = "/TEMPDIR"});
@@ -111,9 +111,10 @@ TEST_F(ExtractionTest, NoExtractionWhenTheHostRefusesToEnterTheWorkDirectory) {
 }
 
 TEST_F(ExtractionTest, NamesWithSpecialCharactersStayOneArgument) {
-  fs::rename(testing::driveRoot() + "/TARGET/A.ZIP", testing::driveRoot() + "/TARGET/A B.ZIP");
+  fs::rename(test_support::driveRoot() + "/TARGET/A.ZIP",
+             test_support::driveRoot() + "/TARGET/A B.ZIP");
   stage_->state().archiveName = "A B.ZIP";
-  testing::FakeScanner interpreter(std::nullopt);
+  test_support::FakeScanner interpreter(std::nullopt);
   extractArchive(stage_->run());
   EXPECT_EQ(interpreter.commands(),
             (std::vector<std::string>{"pkunzip -vr \\TARGET\\\"A B.ZIP\" > filelist.zeb",

@@ -59,7 +59,7 @@ TEST(PauseEntryTest, AHexadecimalOrOctalNumberBeyondSinglePrecisionOverflows) {
 }
 
 TEST(OperatorPauseTest, RejectedEntriesAreAskedForAgain) {
-  testing::TestConsole console("no\n1E39\n\n");
+  test_support::TestConsole console("no\n1E39\n\n");
   moveTo(13, 1);
   waitForOperator();
   EXPECT_EQ(console.row(13), "? no");
@@ -73,7 +73,7 @@ TEST(OperatorPauseTest, RejectedEntriesAreAskedForAgain) {
 }
 
 TEST(OperatorPauseTest, TheEndOfTheInputIsAnEmptyEntry) {
-  testing::TestConsole console("letters");  // no line end, then nothing more
+  test_support::TestConsole console("letters");  // no line end, then nothing more
   moveTo(13, 1);
   waitForOperator();
   EXPECT_EQ(console.row(13), "? letters");

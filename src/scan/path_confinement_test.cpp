@@ -8,7 +8,7 @@ namespace zebscan {
 namespace {
 
 TEST(PathConfinementTest, OnlyPathsBelowTheirAreaAreActedOn) {
-  testing::freshHome();  // current directory C:\RUZUVI
+  test_support::freshHome();  // current directory C:\RUZUVI
   const struct {
     const char* path;
     std::string_view area;

@@ -11,7 +11,7 @@
 namespace zebscan {
 namespace {
 
-class ReportRoundTripTest : public testing::StageTest {};
+class ReportRoundTripTest : public test_support::StageTest {};
 
 TEST_F(ReportRoundTripTest, TheStageReadsWhatTheScannerWrote) {
   const scan::ReportHeader header{{"\\ruzuvi\\tempdir\\*.*"}, true, "libclamav 1.4.6, 1 signature"};

@@ -10,9 +10,9 @@
 namespace zebscan {
 namespace {
 
-using testing::readHostFile;
-using testing::trapLine;
-using testing::writeHostFile;
+using test_support::readHostFile;
+using test_support::trapLine;
+using test_support::writeHostFile;
 
 TEST(CountFieldTest, TheLastSevenCharactersHoldTheCount) {
   const struct {
@@ -37,11 +37,11 @@ TEST(CountFieldTest, TheLastSevenCharactersHoldTheCount) {
   EXPECT_EQ(countField("12"), "12");
 }
 
-class ScanReportTest : public testing::StageTest {
+class ScanReportTest : public test_support::StageTest {
  protected:
   void SetUp() override { StageTest::SetUp(); }
-  testing::TestConsole& console() { return *console_; }
-  testing::StageRun& stage() { return *stage_; }
+  test_support::TestConsole& console() { return *console_; }
+  test_support::StageRun& stage() { return *stage_; }
   void report(const std::string& bytes) { writeHostFile(home_ + "/zebvscn.1", bytes); }
 };
 
@@ -87,10 +87,10 @@ class ScanStageTest : public ScanReportTest {
  protected:
   void SetUp() override {
     ScanReportTest::SetUp();
-    ASSERT_TRUE(testing::programBuilt("zebcmd"));
-    std::filesystem::create_directory(testing::driveRoot() + "/TARGET");
-    std::filesystem::create_directory(testing::driveRoot() + "/BAD");
-    writeHostFile(testing::driveRoot() + "/TARGET/A.ZIP", "archive bytes");
+    ASSERT_TRUE(test_support::programBuilt("zebcmd"));
+    std::filesystem::create_directory(test_support::driveRoot() + "/TARGET");
+    std::filesystem::create_directory(test_support::driveRoot() + "/BAD");
+    writeHostFile(test_support::driveRoot() + "/TARGET/A.ZIP", "archive bytes");
     RunState& s = stage().state();
     s.targetDir = "\\TARGET";
     s.quarantineDir = "\\BAD";
@@ -101,8 +101,8 @@ class ScanStageTest : public ScanReportTest {
     e.workDirectoryEmpty = e.extractionRan = e.listingComplete = true;
   }
   void TearDown() override {
-    std::filesystem::remove_all(testing::driveRoot() + "/TARGET");
-    std::filesystem::remove_all(testing::driveRoot() + "/BAD");
+    std::filesystem::remove_all(test_support::driveRoot() + "/TARGET");
+    std::filesystem::remove_all(test_support::driveRoot() + "/BAD");
   }
 };
 
@@ -111,7 +111,7 @@ const char kInfectedReport[] =
     "Possibly Infected:      1\r\nEnd, of report\r\n";
 
 TEST_F(ScanStageTest, APossiblyInfectedArchiveIsLoggedWithItsReportAndMoved) {
-  testing::FakeScanner scanner(kInfectedReport);
+  test_support::FakeScanner scanner(kInfectedReport);
   stage().state().pauseFlag = "Y";
   console_.emplace("go on\n\nleft for later\n");
   scanWorkDirectory(stage().run());
@@ -122,9 +122,9 @@ TEST_F(ScanStageTest, APossiblyInfectedArchiveIsLoggedWithItsReportAndMoved) {
             "Possibly Infected:      1\r\nEnd\r\nof report\r\n");
   EXPECT_EQ(stage().state().movedCount, 5);
   EXPECT_EQ(console().row(3).substr(72), " 5");
-  EXPECT_TRUE(testing::hostExists(testing::driveRoot() + "/BAD/A.ZIP"));
-  EXPECT_FALSE(testing::hostExists(testing::driveRoot() + "/TARGET/A.ZIP"));
-  EXPECT_FALSE(testing::hostExists(home_ + "/zebvscn.1"));
+  EXPECT_TRUE(test_support::hostExists(test_support::driveRoot() + "/BAD/A.ZIP"));
+  EXPECT_FALSE(test_support::hostExists(test_support::driveRoot() + "/TARGET/A.ZIP"));
+  EXPECT_FALSE(test_support::hostExists(home_ + "/zebvscn.1"));
   // One rejected entry, then Enter.
   EXPECT_EQ(console().keyboardLeft(), "left for later\n");
   for (int row = 11; row <= 18; ++row) EXPECT_EQ(console().row(row), "") << "row " << row;
@@ -134,7 +134,7 @@ TEST_F(ScanStageTest, APossiblyInfectedArchiveIsLoggedWithItsReportAndMoved) {
 }
 
 TEST_F(ScanStageTest, WithoutAnUpperCaseYThereIsNoPause) {
-  testing::FakeScanner scanner(kInfectedReport);
+  test_support::FakeScanner scanner(kInfectedReport);
   stage().state().pauseFlag = "y";
   console_.emplace("never read\n");
   scanWorkDirectory(stage().run());
@@ -147,12 +147,12 @@ const char kCleanReport[] =
     "End of report\r\n";
 
 TEST_F(ScanStageTest, ACleanArchiveLeavesNoTrace) {
-  testing::FakeScanner scanner(kCleanReport);
+  test_support::FakeScanner scanner(kCleanReport);
   scanWorkDirectory(stage().run());
   EXPECT_EQ(stage().log(), "");
   EXPECT_EQ(stage().state().movedCount, 4);
-  EXPECT_TRUE(testing::hostExists(testing::driveRoot() + "/TARGET/A.ZIP"));
-  EXPECT_FALSE(testing::hostExists(home_ + "/zebvscn.1"));
+  EXPECT_TRUE(test_support::hostExists(test_support::driveRoot() + "/TARGET/A.ZIP"));
+  EXPECT_FALSE(test_support::hostExists(home_ + "/zebvscn.1"));
   EXPECT_EQ(scanner.commands(),
             (std::vector<std::string>{std::string(kScanCommand), "del zebvscn.1 > nul"}));
 }
@@ -160,7 +160,7 @@ TEST_F(ScanStageTest, ACleanArchiveLeavesNoTrace) {
 TEST_F(ScanStageTest, AReportWithoutFindingsThatDoesNotCoverTheListingIsNoEvidence) {
   stage().run().evidence.listedFiles = 2;
   stage().run().evidence.listedBytes = 10;
-  testing::FakeScanner scanner(kCleanReport);
+  test_support::FakeScanner scanner(kCleanReport);
   scanWorkDirectory(stage().run());
   EXPECT_EQ(stage().log(),
             "-->ZEBScan detected a possible virus in A.ZIP\r\n"
@@ -169,17 +169,17 @@ TEST_F(ScanStageTest, AReportWithoutFindingsThatDoesNotCoverTheListingIsNoEviden
             "--> A.ZIP was not examined in full: 0 files extracted of 2 listed files (a full "
             "disk or a failed extraction)\r\n");
   EXPECT_EQ(stage().state().movedCount, 5);
-  EXPECT_TRUE(testing::hostExists(testing::driveRoot() + "/BAD/A.ZIP"));
+  EXPECT_TRUE(test_support::hostExists(test_support::driveRoot() + "/BAD/A.ZIP"));
 }
 
 TEST_F(ScanStageTest, NoReportCountsAsPossiblyInfected) {
-  testing::FakeScanner scanner(std::nullopt);
+  test_support::FakeScanner scanner(std::nullopt);
   scanWorkDirectory(stage().run());
   EXPECT_EQ(stage().log(), trapLine(53) + trapLine(52) +
                                "-->ZEBScan detected a possible virus in A.ZIP\r\n" + trapLine(53) +
                                trapLine(52));
   EXPECT_EQ(stage().state().movedCount, 5);
-  EXPECT_FALSE(testing::hostExists(testing::driveRoot() + "/TARGET/A.ZIP"));
+  EXPECT_FALSE(test_support::hostExists(test_support::driveRoot() + "/TARGET/A.ZIP"));
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ namespace zebscan {
 namespace {
 
 using test_support::FaultyHostIo;
-using testing::trapLine;
-using testing::writeHostFile;
+using test_support::trapLine;
+using test_support::writeHostFile;
 
 // An interpreter that cannot be started: every command raises `code`, as
 // the real runner does when the host refuses to start the program.
@@ -36,7 +36,7 @@ class UnstartableRunner : public ChildRunner {
   int code_;
 };
 
-class StageFaultTest : public testing::StageTest {
+class StageFaultTest : public test_support::StageTest {
  protected:
   void SetUp() override { StageTest::SetUp(); }
   RunState& state() { return stage_->state(); }
