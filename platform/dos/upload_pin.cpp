@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -106,10 +107,13 @@ UploadPin pinUpload(std::string_view dosPath) {
 namespace {
 
 // The kernel's own answer: a read lease is refused (EAGAIN) while anyone
-// holds the file open for writing. It is taken and given back at once; no
-// owner is set on the descriptor, so a writer opening meanwhile sends no
-// signal. Nothing when the lease cannot be asked for (a file of another
-// user without CAP_LEASE, a file system without leases).
+// holds the file open for writing. It is taken and given back at once. A
+// writer opening meanwhile breaks it, and the kernel tells the lease's
+// holder with a signal, SIGIO unless another is set, whose default action
+// ends the process: an uploader opening files in a loop could end the
+// run. So the break is told with SIGURG, which by default is ignored.
+// Nothing when the lease cannot be asked for (a file of another user
+// without CAP_LEASE, a file system without leases).
 std::optional<bool> leaseSaysHeld(const UploadPin& pin) {
   const Descriptor file{
       hostOpen(pin.hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
@@ -118,6 +122,7 @@ std::optional<bool> leaseSaysHeld(const UploadPin& pin) {
       std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) != pin.identity) {
     return std::nullopt;
   }
+  if (::fcntl(file.fd, F_SETSIG, SIGURG) != 0) return std::nullopt;
   if (::fcntl(file.fd, F_SETLEASE, F_RDLCK) == 0) {
     ::fcntl(file.fd, F_SETLEASE, F_UNLCK);
     return false;

@@ -1,10 +1,12 @@
 #include "platform/dos/upload_pin.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 
@@ -115,6 +117,22 @@ TEST_F(UploadPinTest, AWriterIsSeenAndAReaderIsNot) {
     EXPECT_TRUE(askedWhileHeld(host("UP.ZIP"), O_RDONLY, notHeld)) << how;
     EXPECT_FALSE(check(pin)) << how << ": no one holds it";
   }
+}
+
+TEST_F(UploadPinTest, AWriterOpeningDuringTheCheckNeverEndsTheChecker) {
+  // Each open for writing while the check holds its lease breaks the lease;
+  // the kernel's word of it must not be a signal that ends this process.
+  writeHostFile(host("BUSY.ZIP"), "PK");
+  const UploadPin pin = pinUpload("BUSY.ZIP");
+  const pid_t opener = ::fork();
+  if (opener == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // no orphan when the checker has gone
+    for (;;) ::close(::open(host("BUSY.ZIP").c_str(), O_WRONLY | O_APPEND));
+  }
+  for (int i = 0; i < 3000; ++i) heldOpenForWriting(pin);
+  ::kill(opener, SIGKILL);
+  ::waitpid(opener, nullptr, 0);
+  SUCCEED() << "still here after 3000 checks against a busy writer";
 }
 
 TEST_F(UploadPinTest, TheSettlingTimeIsSettableAndAFreshFileIsWithinIt) {
