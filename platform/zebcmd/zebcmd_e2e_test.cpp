@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/file_identity.h"
 #include "platform/zebcmd/zebcmd_e2e_test_support.h"
+#include "test_support/scoped_env.h"
 
 namespace zebcmd::e2e {
 namespace {
@@ -526,6 +528,62 @@ TEST_F(Zebcmd, ProgramNotFoundSaysSo) {
   RunResult redirected = drive.run("nosuchprogram -t x > crc.lst");
   EXPECT_EQ(redirected.out, "");
   EXPECT_EQ(drive.read("RUZUVI/crc.lst"), "Bad command or file name\r\n");
+}
+
+// The identity is the system's guard for deleting an upload it has looked
+// at: an upload re-sent under the same name since then stays.
+TEST_F(Zebcmd, DelWithAnIdentityDeletesOnlyThatFile) {
+  const auto identityOf = [&](const std::string& relative) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(drive.host(relative).c_str(), &st), 0) << relative;
+    return dos::fileIdentity(st);
+  };
+  drive.write("ZIPS/UP.ZIP", "looked at");
+  const std::string lookedAt = identityOf("ZIPS/UP.ZIP");
+  ::unlink(drive.host("ZIPS/UP.ZIP").c_str());
+  drive.write("ZIPS/UP.ZIP", "re-sent under the same name");
+  {
+    test_support::ScopedEnv identity("ZEBSCAN_DELETE_IDENTITY", lookedAt);
+    const RunResult resent = drive.run(R"(del C:\ZIPS\UP.ZIP)");
+    EXPECT_EQ(resent.out, "File changed, not deleted\r\n");
+    EXPECT_EQ(resent.status, 1);
+    EXPECT_EQ(drive.read("ZIPS/UP.ZIP"), "re-sent under the same name");
+  }
+  test_support::ScopedEnv identity("ZEBSCAN_DELETE_IDENTITY", identityOf("ZIPS/UP.ZIP"));
+  const RunResult same = drive.run(R"(del C:\ZIPS\UP.ZIP)");
+  EXPECT_EQ(same.out, "");
+  EXPECT_EQ(same.status, 0);
+  EXPECT_FALSE(drive.exists("ZIPS/UP.ZIP"));
+}
+
+// --- Exit status -------------------------------------------------------------------
+
+TEST_F(Zebcmd, TheExitStatusTellsDoneFailedCannotRunAndNotFound) {
+  const std::string bin = drive.scratch();
+  drive.write("../scratch/notaprogram", "no interpreter line, no machine code\n");
+  ::chmod((bin + "/notaprogram").c_str(), 0755);
+  drive.write("RUZUVI/keep.lst", "keep");
+  const struct {
+    const char* line;
+    int status;
+    const char* out;
+  } cases[] = {
+      {"sort < nul", 0, ""},
+      {"del none.lst > nul", 1, ""},
+      {"del none.lst", 1, "File not found\r\n"},
+      {R"(del keep.lst > C:\NOPE\out.lst)", 1, "File creation error\r\n"},
+      {"sort < missing.lst", 1, "File not found\r\n"},
+      {"dir >", 1, "Syntax error\r\n"},
+      {"notaprogram", 126, "Bad command or file name\r\n"},
+      {"nosuchprogram", 127, "Bad command or file name\r\n"},
+      {"sh -c \"exit 3\"", 3, ""},  // a started program's own
+  };
+  for (const auto& c : cases) {
+    const RunResult result = drive.run(c.line, onPath(bin + ":/usr/bin:/bin"));
+    EXPECT_EQ(result.status, c.status) << c.line;
+    EXPECT_EQ(result.out, c.out) << c.line;
+  }
+  EXPECT_EQ(drive.read("RUZUVI/keep.lst"), "keep");
 }
 
 // --- Usage -------------------------------------------------------------------------

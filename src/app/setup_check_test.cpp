@@ -17,6 +17,14 @@ std::string longPath(std::size_t length, std::size_t first = 26) {
   return "\\" + std::string(first, 'A') + "\\" + std::string(length - first - 2, 'B');
 }
 
+// longPath(length) with a blank among the letters "B", so that it travels
+// quoted.
+std::string blankedPath(std::size_t length) {
+  std::string path = longPath(length);
+  path[path.size() - 2] = ' ';
+  return path;
+}
+
 TEST(SetupCheckTest, TheGuardsRefuseAConfigurationThatCannotWork) {
   const std::string home = test_support::freshHome();
   const std::string root = test_support::driveRoot();
@@ -24,13 +32,14 @@ TEST(SetupCheckTest, TheGuardsRefuseAConfigurationThatCannotWork) {
   // 40-character name, 68 characters and the target directory, unless the
   // quarantine directory makes the copy line longer: 48, the target and
   // the quarantine directory.
-  for (std::size_t length : {55, 56, 57}) {
-    std::string host = longPath(length);
+  for (const std::string& path : {longPath(55), longPath(56), longPath(57), blankedPath(55)}) {
+    std::string host = path;
     std::replace(host.begin(), host.end(), '\\', '/');
     std::filesystem::create_directories(root + host);
   }
   std::filesystem::create_directories(root + "/T/TEMP");
   std::filesystem::create_directories(home + "/TEMPDIR");
+  std::filesystem::create_directories(home + "/TEMPDIR2");
   const struct {
     std::string target;
     std::string quarantine;
@@ -39,6 +48,8 @@ TEST(SetupCheckTest, TheGuardsRefuseAConfigurationThatCannotWork) {
       {longPath(55), "\\Q", 0},
       {longPath(56), "\\Q", 0},
       {longPath(57), "\\Q", dos::kIllegalFunctionCall},
+      // The quotes count: 55 characters and two.
+      {blankedPath(55), "\\Q", dos::kIllegalFunctionCall},
       {"\\T", longPath(73, 36), 0},
       {"\\T", longPath(74, 36), 0},
       {"\\T", longPath(75, 36), dos::kIllegalFunctionCall},
@@ -49,6 +60,9 @@ TEST(SetupCheckTest, TheGuardsRefuseAConfigurationThatCannotWork) {
       {"\xEF\xBB\xBF\\T", "\\Q", dos::kPathNotFound},
       {"\\RUZUVI\\TEMPDIR", "\\Q", dos::kPathFileAccessError},
       {"\\T", "\\RUZUVI\\TEMPDIR\\Q", dos::kPathFileAccessError},
+      // Beside the work directory, not in it.
+      {"\\RUZUVI\\TEMPDIR2", "\\Q", 0},
+      {"\\T", "\\RUZUVI\\TEMPDIR2", 0},
   };
   for (const auto& c : cases) {
     RunState state;

@@ -139,5 +139,37 @@ TEST_F(ContentsListingTest, AMissingListingEndsTheParseAtOnce) {
   EXPECT_EQ(killFiles(), "");
 }
 
+// What the examination later holds the extraction against: only a listing
+// read through both rule lines is complete, and only its file entries
+// count, afresh for each archive.
+TEST_F(ContentsListingTest, TheEvidenceIsTheFileEntriesOfAListingBetweenBothRuleLines) {
+  const std::string entries =
+      entry("3", "----", "A.TXT") + entry("0", "---D", "DIR/") + entry("40", "----", "DIR/B.BIN");
+  const struct {
+    std::string bytes;
+    bool complete;
+    long files;
+    std::uint64_t length;
+  } cases[] = {
+      {kHead + entries + kTail, true, 2, 43},
+      {kHead + entries, false, 2, 43},  // cut short: no second rule line
+      {std::string(kHead) + kTail, true, 0, 0},
+      {"Bad command or file name\r\n", false, 0, 0},
+      {"", false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    // An earlier archive's evidence, which must not carry over.
+    ArchiveEvidence& evidence = stage_->run().evidence;
+    evidence.listingComplete = !c.complete;
+    evidence.listedFiles = 5;
+    evidence.listedBytes = 500;
+    listing(c.bytes);
+    parse();
+    EXPECT_EQ(evidence.listingComplete, c.complete) << c.bytes;
+    EXPECT_EQ(evidence.listedFiles, c.files) << c.bytes;
+    EXPECT_EQ(evidence.listedBytes, c.length) << c.bytes;
+  }
+}
+
 }  // namespace
 }  // namespace zebscan

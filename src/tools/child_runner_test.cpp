@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -127,6 +130,34 @@ TEST(InterpreterRunnerTest, AnInterpreterThatCannotStartIsIllegalFunctionCall) {
       EXPECT_EQ(e.code(), dos::kIllegalFunctionCall) << comspec;
     }
   }
+}
+
+// The bundled interpreter is kept resident unless the setting says 0; a
+// resident that has gone is never started again, every later command is
+// exec'd. A command's parent tells which: the resident, or this process
+// (zebcmd execs the program in place of itself).
+TEST(InterpreterRunnerTest, TheBundledInterpreterIsResidentUntilItHasGone) {
+  test_support::ScopedEnv comspec("COMSPEC", std::nullopt);
+  const auto parentOf = [](InterpreterRunner& runner) {
+    std::string output;
+    runner.run("sh -c \"echo $PPID\"", {}, [&](std::string_view bytes) { output.append(bytes); });
+    return static_cast<pid_t>(std::stoi(output));
+  };
+  {
+    test_support::ScopedEnv off("ZEBSCAN_RESIDENT_INTERPRETER", "0");
+    InterpreterRunner runner;
+    EXPECT_EQ(parentOf(runner), getpid());
+    EXPECT_EQ(parentOf(runner), getpid());
+  }
+  test_support::ScopedEnv unset("ZEBSCAN_RESIDENT_INTERPRETER", std::nullopt);
+  InterpreterRunner runner;
+  const pid_t resident = parentOf(runner);
+  EXPECT_NE(resident, getpid());
+  EXPECT_EQ(parentOf(runner), resident);
+  ASSERT_EQ(kill(resident, SIGKILL), 0);
+  ASSERT_EQ(waitpid(resident, nullptr, 0), resident);
+  EXPECT_EQ(parentOf(runner), getpid());
+  EXPECT_EQ(parentOf(runner), getpid());
 }
 
 }  // namespace
