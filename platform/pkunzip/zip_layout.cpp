@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/dos/host_io.h"
+#include "platform/dos/utf8.h"
 
 namespace pkunzip {
 
@@ -79,40 +80,6 @@ std::time_t CentralEntry::modified() const {
   return std::mktime(&tm);
 }
 
-namespace {
-
-bool validUtf8(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    size_t follow = 0;
-    uint32_t point = 0, least = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xe0) == 0xc0) {
-      follow = 1, point = c & 0x1f, least = 0x80;
-    } else if ((c & 0xf0) == 0xe0) {
-      follow = 2, point = c & 0x0f, least = 0x800;
-    } else if ((c & 0xf8) == 0xf0) {
-      follow = 3, point = c & 0x07, least = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + follow >= text.size()) return false;
-    for (size_t k = 1; k <= follow; ++k) {
-      const auto d = static_cast<unsigned char>(text[i + k]);
-      if ((d & 0xc0) != 0x80) return false;
-      point = (point << 6) | (d & 0x3f);
-    }
-    if (point < least || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff)) return false;
-    i += follow + 1;
-  }
-  return true;
-}
-
-}  // namespace
-
 std::string unicodePathName(const std::string& extra, const std::string& headerName) {
   const auto* p = reinterpret_cast<const unsigned char*>(extra.data());
   size_t pos = 0;
@@ -126,7 +93,7 @@ std::string unicodePathName(const std::string& extra, const std::string& headerN
       const uLong crc =
           crc32_z(0, reinterpret_cast<const Bytef*>(headerName.data()), headerName.size());
       const std::string name(reinterpret_cast<const char*>(field + 5), length - 5u);
-      if (le32(field + 1) != crc || !validUtf8(name)) break;
+      if (le32(field + 1) != crc || !dos::validUtf8(name)) break;
       return name;
     }
     pos += 4 + length;

@@ -10,10 +10,6 @@
 
 namespace zebscan {
 
-// Whether `bytes` is valid UTF-8 (no overlong form, no surrogate, nothing
-// past U+10FFFF).
-bool validUtf8(std::string_view bytes);
-
 // Sets line[key] to `bytes` when they are valid UTF-8. Otherwise line[key]
 // holds them with every byte outside a valid sequence as U+FFFD, for
 // reading, and line[key + "_hex"] the exact bytes in lower-case

@@ -1,5 +1,7 @@
 #include "src/report/json_text.h"
 
+#include "platform/dos/utf8.h"
+
 #include <gtest/gtest.h>
 
 namespace zebscan {
@@ -21,7 +23,7 @@ TEST(JsonText, UnicodeNamesAreKeptAndOtherBytesCanBeHadBack) {
       {"\xC3", false, "\xEF\xBF\xBD"},                                          // cut short
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(validUtf8(c.bytes), c.valid) << c.bytes;
+    EXPECT_EQ(dos::validUtf8(c.bytes), c.valid) << c.bytes;
     nlohmann::json line;
     putText(line, "name", c.bytes);
     EXPECT_EQ(line["name"], c.shown) << c.bytes;
