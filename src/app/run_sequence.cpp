@@ -222,7 +222,7 @@ void examineUntilSettled(Run& run, EventRecord& events) {
 // (or could not be moved).
 int uploadStatus(const Run& run) {
   const ArchiveEvidence& e = run.evidence;
-  if (!run.unfinished.empty() || run.state.archiveNo == 0 || e.verdict == "left untouched") {
+  if (!run.unfinished.empty() || run.state.archiveNo == 0 || e.verdict == kLeftUntouched) {
     return kUnfinishedStatus;
   }
   return e.movedTo.empty() ? 0 : kUploadMovedStatus;
@@ -284,9 +284,7 @@ int runSequence(const std::optional<std::string>& upload) {
     stopReason = explainFatalStop(stop, run.activity, run.state);
     diagnostics().say(stopReason);
     // An upload that is not in the target directory was never examined.
-    status = run.upload && run.uploadName.empty() && run.activity.starts_with("finding the upload")
-                 ? kUnfinishedStatus
-                 : 255;
+    status = run.uploadMissing ? kUnfinishedStatus : 255;
   } catch (const StopRequest& request) {
     stopReason = std::string("stopped by ") + dos::stopSignalName(request.signal);
     status = stopRun(run, request.signal);

@@ -5,17 +5,12 @@
 #include "src/run/diagnostics.h"
 
 namespace zebscan {
-namespace {
-
-std::string sourceOf(const RunState& s) { return s.targetDir + "\\" + s.archiveName; }
-
-}  // namespace
 
 UploadReadiness pinArchive(Run& run, std::string& why) {
   ArchiveEvidence& e = run.evidence;
   e.pin.reset();
   try {
-    e.pin = dos::pinUpload(sourceOf(run.state));
+    e.pin = dos::pinUpload(archivePath(run.state));
   } catch (const dos::DosError& error) {
     if (error.code() != dos::kPermissionDenied) return UploadReadiness::kReady;
     why = "it changed while it was read";
@@ -37,14 +32,15 @@ UploadNow compareWithPin(const Run& run) {
   const ArchiveEvidence& e = run.evidence;
   if (!e.pin) return UploadNow::kPinned;
   try {
-    return dos::pinUpload(sourceOf(run.state)) == *e.pin ? UploadNow::kPinned : UploadNow::kChanged;
+    return dos::pinUpload(archivePath(run.state)) == *e.pin ? UploadNow::kPinned
+                                                            : UploadNow::kChanged;
   } catch (const dos::DosError& error) {
     return error.code() == dos::kFileNotFound ? UploadNow::kGone : UploadNow::kChanged;
   }
 }
 
 void leaveForNextRun(Run& run, const std::string& what, const std::string& why) {
-  run.evidence.verdict = "left untouched";
+  run.evidence.verdict = kLeftUntouched;
   run.evidence.reason = what + ": " + why;
   tellAboutUpload(run, what, why);
 }
@@ -52,7 +48,7 @@ void leaveForNextRun(Run& run, const std::string& what, const std::string& why) 
 void tellAboutUpload(Run& run, const std::string& what, const std::string& why) {
   const RunState& s = run.state;
   run.step([&] { run.writeLogLine({"--> ", s.archiveName, " ", what}); });
-  std::string where = sourceOf(s);
+  std::string where = archivePath(s);
   try {
     where = dos::hostLocation(where);
   } catch (const dos::DosError&) {

@@ -124,7 +124,7 @@ void quarantineArchive(Run& run, std::string_view separator, std::string_view re
   RunState& s = run.state;
   run.evidence.reason = reason;
   const std::string archive = quoted(s.targetDir) + "\\" + quoted(s.archiveName);
-  const std::string source = s.targetDir + "\\" + s.archiveName;
+  const std::string source = archivePath(s);
   const std::string copy = s.quarantineDir + "\\" + s.archiveName;
   // The archive as it is copied: the check and the delete go by this file,
   // not by its name.

@@ -10,6 +10,7 @@ namespace zebscan {
 void findUpload(Run& run) {
   const std::optional<std::string> name = dos::dosNameIn(run.state.targetDir, *run.upload);
   if (!name) {
+    run.uploadMissing = true;
     throw RunError(dos::kFileNotFound, *run.upload + " is no file of the target directory " +
                                            run.state.targetDir + ": nothing was examined");
   }

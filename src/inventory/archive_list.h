@@ -14,8 +14,9 @@ namespace zebscan {
 void buildArchiveList(Run& run);
 
 // For a run over one upload: sets `run.uploadName` to the DOS name the
-// target directory shows the upload under. Raises 53 when the path given
-// names no file of the target directory itself.
+// target directory shows the upload under. Raises 53, and sets
+// `run.uploadMissing`, when the path given names no file of the target
+// directory itself.
 void findUpload(Run& run);
 
 // Sets `totalArchives` to the number of field reads "ruzuvi.lst" gives.

@@ -33,7 +33,7 @@ void EventRecord::noteEngine(std::string description, long signatures, std::stri
 void EventRecord::noteArchive(const Run& run) {
   if (!active()) return;
   const RunState& s = run.state;
-  const std::string source = s.targetDir + "\\" + s.archiveName;
+  const std::string source = archivePath(s);
   hostPath_.clear();
   sha256_.clear();
   size_ = -1;
@@ -60,14 +60,14 @@ void EventRecord::writeArchive(const Run& run) {
   const ArchiveEvidence& e = run.evidence;
   archives_ += 1;
   if (!e.movedTo.empty()) moved_ += 1;
-  if (e.verdict == "left untouched") left_ += 1;
+  if (e.verdict == kLeftUntouched) left_ += 1;
   nlohmann::json line = {
       {"event", "archive"}, {"run_id", runId_},
       {"time", now()},      {"size", size_},
       {"sha256", sha256_},  {"verdict", e.verdict.empty() ? "clean" : e.verdict},
   };
   putText(line, "archive", s.archiveName);
-  putText(line, "dos_path", s.targetDir + "\\" + s.archiveName);
+  putText(line, "dos_path", archivePath(s));
   putText(line, "host_path", hostPath_);
   putText(line, "reason", e.reason);
   putText(line, "moved_to", e.movedTo);

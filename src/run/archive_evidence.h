@@ -14,6 +14,9 @@
 
 namespace zebscan {
 
+// The verdict of an archive left for the next run, unjudged.
+inline constexpr char kLeftUntouched[] = "left untouched";
+
 struct ArchiveEvidence {
   // The file and bytes this examination applies to, pinned before the
   // test; none when the upload could not be read (then nothing of it can
@@ -34,7 +37,7 @@ struct ArchiveEvidence {
   bool scanUnreported = false;
 
   // The outcome, for the events file.
-  std::string verdict;   // "clean", "damaged", "possibly infected" or "left untouched"
+  std::string verdict;   // "clean", "damaged", "possibly infected" or kLeftUntouched
   std::string reason;    // why it was moved
   std::string movedTo;   // the quarantined copy's host path, once moved
   std::string engine;    // the scan report's engine line

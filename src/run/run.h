@@ -65,6 +65,7 @@ class Run {
   // is complete (no settling time; a writer still holding it open counts).
   std::optional<std::string> upload;
   std::string uploadName;
+  bool uploadMissing = false;  // the path names no file of the target directory
   // Why the run, though it ended normally, did not do all it should: an
   // upload left unexamined, or a bad one left in the target. Any reason
   // makes the exit status 2, so that an operator's script can tell.

@@ -10,6 +10,11 @@ namespace zebscan {
 // The error trap in force.
 enum class Trap { kNone, kGeneral, kSilent };
 
+struct RunState;
+
+// The DOS path of the archive at hand: `targetDir` \ `archiveName`.
+std::string archivePath(const RunState& s);
+
 struct RunState {
   // The configuration, read once at start-up.
   std::string targetDir;
@@ -33,5 +38,7 @@ struct RunState {
   std::string lastErrorText;
   Trap activeTrap = Trap::kNone;
 };
+
+inline std::string archivePath(const RunState& s) { return s.targetDir + "\\" + s.archiveName; }
 
 }  // namespace zebscan

@@ -68,8 +68,7 @@ void scanWorkDirectory(Run& run) {
   // The upload is scanned whole too (the scanner's second opinion, and its
   // comments and extra fields); the command line stays as it is.
   run.step([&] {
-    runChildCommand(std::string(kScanCommand),
-                    {"ZEBSCAN_SCAN_UPLOAD=" + s.targetDir + "\\" + s.archiveName});
+    runChildCommand(std::string(kScanCommand), {"ZEBSCAN_SCAN_UPLOAD=" + archivePath(s)});
   });
   run.step([&] { clearRows(layout::kFindingRow, layout::kMessageRows - 1); });
   run.step([&] { dos::changeDirectory("\\RUZUVI"); });
