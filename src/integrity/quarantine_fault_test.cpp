@@ -13,6 +13,7 @@
 #include "platform/dos/host_io.h"
 #include "platform/zebcmd/run_line.h"
 #include "src/integrity/quarantine.h"
+#include "src/integrity/quarantine_test_support.h"
 #include "src/tools/child_runner.h"
 #include "test_support/faulty_host_io.h"
 #include "test_support/scoped_env.h"
@@ -49,27 +50,9 @@ class InProcessInterpreter : public ChildRunner {
   std::vector<std::string> lines_;
 };
 
-class QuarantineFaultTest : public test_support::StageTest {
+class QuarantineFaultTest : public QuarantineStageTest {
  protected:
-  void SetUp() override {
-    StageTest::SetUp();
-    std::filesystem::create_directory(target_);
-    std::filesystem::create_directory(bad_);
-    writeHostFile(target_ + "/A.ZIP", "damaged bytes");
-    RunState& s = stage_->state();
-    s.targetDir = "\\TARGET";
-    s.quarantineDir = "\\BAD";
-    s.archiveName = "A.ZIP";
-    s.movedCount = 1;
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(target_);
-    std::filesystem::remove_all(bad_);
-  }
   bool badIsEmpty() { return std::filesystem::is_empty(bad_); }
-
-  const std::string target_ = test_support::driveRoot() + "/TARGET";
-  const std::string bad_ = test_support::driveRoot() + "/BAD";
 };
 
 TEST_F(QuarantineFaultTest, ACopyThatCannotBePlacedNeverDeletesTheArchive) {

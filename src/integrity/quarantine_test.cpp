@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "src/integrity/quarantine_test_support.h"
 #include "test_support/stage_run.h"
 
 namespace zebscan {
@@ -15,28 +16,13 @@ using test_support::readHostFile;
 using test_support::trapLine;
 using test_support::writeHostFile;
 
-class QuarantineTest : public test_support::StageTest {
+class QuarantineTest : public QuarantineStageTest {
  protected:
   void SetUp() override {
-    StageTest::SetUp();
+    QuarantineStageTest::SetUp();
     ASSERT_TRUE(test_support::programBuilt("zebcmd"));
-    std::filesystem::create_directory(target_);
-    std::filesystem::create_directory(bad_);
-    writeHostFile(target_ + "/A.ZIP", "damaged bytes");
-    RunState& s = stage_->state();
-    s.targetDir = "\\TARGET";
-    s.quarantineDir = "\\BAD";
-    s.archiveName = "A.ZIP";
-    s.movedCount = 1;
     stage_->run().evidence.testProblems = "PKUNZIP: (E01) bad";
   }
-  void TearDown() override {
-    std::filesystem::remove_all(target_);
-    std::filesystem::remove_all(bad_);
-  }
-
-  const std::string target_ = test_support::driveRoot() + "/TARGET";
-  const std::string bad_ = test_support::driveRoot() + "/BAD";
 };
 
 TEST_F(QuarantineTest, ADamagedArchiveIsLoggedShownCopiedDeletedAndCounted) {
