@@ -11,8 +11,11 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos/descriptor_passing.h"
@@ -62,38 +65,116 @@ void appendTexts(std::string& text, char* const* list, std::uint32_t& count) {
   for (; list != nullptr && *list != nullptr; ++list, ++count) text.append(*list).push_back('\0');
 }
 
-// In the resident's child: the descriptors, directory, CPUs, environment
-// and signals of a freshly started program, then the program's own main.
-[[noreturn]] void becomeChild(const RequestHeader& header, char* text, const int* fds, int socket,
-                              const std::array<struct sigaction, 3>& dispositions,
-                              const sigset_t& mask, Invocation invocation) {
-  ::close(socket);
-  const auto stops = caughtStopSignals();
-  for (std::size_t i = 0; i < stops.size(); ++i) sigaction(stops[i], &dispositions[i], nullptr);
-  const int in = ::open("/dev/null", O_RDONLY);
-  bool ready = in >= 0 && ::dup2(in, STDIN_FILENO) >= 0 && ::dup2(fds[1], STDOUT_FILENO) >= 0;
-  if (ready && (header.flags & kDiscardErrors) != 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    ready = null >= 0 && ::dup2(null, STDERR_FILENO) >= 0;
-  } else if (ready && (header.flags & kHaveErrors) != 0) {
-    ready = ::dup2(fds[2], STDERR_FILENO) >= 0;
-  }
-  ready = ready && ::fchdir(fds[0]) == 0;
-  if (!ready) _exit(127);
-  sched_setaffinity(0, sizeof header.cpus, &header.cpus);
-  ::close_range(3, ~0U, 0);
-
-  std::vector<char*> argv;
-  std::vector<char*> envp;
+// The request's texts as the argument and environment lists, each ending
+// in nullptr.
+void splitTexts(const RequestHeader& header, char* text, std::vector<char*>& argv,
+                std::vector<char*>& envp) {
   for (std::uint32_t i = 0; i < header.argc + header.envc; ++i) {
     (i < header.argc ? argv : envp).push_back(text);
     text += std::strlen(text) + 1;
   }
   argv.push_back(nullptr);
   envp.push_back(nullptr);
+}
+
+// Where the environment's texts begin in the request's texts.
+std::size_t environmentOffset(const RequestHeader& header, const char* text) {
+  std::size_t offset = 0;
+  for (std::uint32_t i = 0; i < header.argc; ++i) offset += std::strlen(text + offset) + 1;
+  return offset;
+}
+
+// Puts the request's standard input (empty), output and error in place of
+// 0, 1 and 2.
+bool takeStreams(const RequestHeader& header, const int* fds) {
+  const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  bool ready = in >= 0 && ::dup2(in, STDIN_FILENO) >= 0 && ::dup2(fds[1], STDOUT_FILENO) >= 0;
+  if (in >= 0) ::close(in);
+  if (ready && (header.flags & kDiscardErrors) != 0) {
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ready = null >= 0 && ::dup2(null, STDERR_FILENO) >= 0;
+    if (null >= 0) ::close(null);
+  } else if (ready && (header.flags & kHaveErrors) != 0) {
+    ready = ::dup2(fds[2], STDERR_FILENO) >= 0;
+  }
+  return ready;
+}
+
+// In the resident's child: the descriptors, directory, CPUs, environment
+// and signals of a freshly started program, then the program's own main.
+// `anew`: the resident has run commands itself and kept what they read of
+// another environment, so the child starts the program afresh instead.
+[[noreturn]] void becomeChild(const RequestHeader& header, char* text, const int* fds, int socket,
+                              const std::array<struct sigaction, 3>& dispositions,
+                              const sigset_t& mask, Invocation invocation, bool anew) {
+  ::close(socket);
+  const auto stops = caughtStopSignals();
+  for (std::size_t i = 0; i < stops.size(); ++i) sigaction(stops[i], &dispositions[i], nullptr);
+  if (!takeStreams(header, fds) || ::fchdir(fds[0]) != 0) _exit(127);
+  sched_setaffinity(0, sizeof header.cpus, &header.cpus);
+  ::close_range(3, ~0U, 0);
+
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+  splitTexts(header, text, argv, envp);
   environ = envp.data();
   sigprocmask(SIG_SETMASK, &mask, nullptr);
+  if (anew) {
+    ::execve("/proc/self/exe", argv.data(), envp.data());
+    _exit(127);
+  }
   std::exit(invocation(static_cast<int>(header.argc), argv.data()));
+}
+
+// Runs the request in the resident itself: its streams, directory, CPUs
+// and environment for the time of the command, the resident's own streams
+// back afterwards. The wait status of a child that exited with the
+// command's status; nullopt when the streams could not be put in place
+// (nothing ran: the caller forks instead).
+std::optional<int> runHere(const RequestHeader& header, char* text, const int* fds,
+                           Invocation invocation) {
+  int saved[3];
+  for (int i = 0; i < 3; ++i) saved[i] = ::fcntl(i, F_DUPFD_CLOEXEC, 10);
+  const auto restore = [&saved] {
+    for (int i = 0; i < 3; ++i) {
+      if (saved[i] >= 0) {
+        ::dup2(saved[i], i);
+        ::close(saved[i]);
+      }
+    }
+  };
+  if (saved[0] < 0 || saved[1] < 0 || saved[2] < 0 || !takeStreams(header, fds) ||
+      ::fchdir(fds[0]) != 0) {
+    restore();
+    return std::nullopt;
+  }
+  sched_setaffinity(0, sizeof header.cpus, &header.cpus);
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+  splitTexts(header, text, argv, envp);
+  char** const ownEnvironment = environ;
+  environ = envp.data();
+  // A reader that went away fails the write, as it would end a child: the
+  // resident must outlive it.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction pipeBefore {};
+  sigaction(SIGPIPE, &ignore, &pipeBefore);
+
+  int status = 1;
+  try {
+    status = invocation(static_cast<int>(header.argc), argv.data());
+  } catch (...) {
+    status = 1;
+  }
+  std::fflush(nullptr);
+  std::clearerr(stdin);
+  std::clearerr(stdout);
+  std::clearerr(stderr);
+  sigaction(SIGPIPE, &pipeBefore, nullptr);
+  environ = ownEnvironment;
+  restore();
+  return (status & 0xff) << 8;
 }
 
 // Whether the texts hold the counted NUL-terminated strings, no more.
@@ -102,6 +183,26 @@ bool wellFormed(const RequestHeader& header, const char* text, std::size_t size)
   std::uint32_t strings = 0;
   for (std::size_t i = 0; i < size; ++i) strings += text[i] == '\0';
   return strings == header.argc + header.envc && (size == 0 || text[size - 1] == '\0');
+}
+
+// Runs the request here when the program says it may and its environment
+// is the one of the commands run here before (the first sets it).
+std::optional<int> tryHere(const RequestHeader& header, char* text, const int* fds,
+                           InProcessTest runsHere, Invocation invocation, std::string& environment,
+                           bool& ranHere) {
+  const std::size_t offset = environmentOffset(header, text);
+  const std::string_view ours(text + offset, header.textBytes - offset);
+  if (ranHere && ours != environment) return std::nullopt;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+  splitTexts(header, text, argv, envp);
+  if (!runsHere(static_cast<int>(header.argc), argv.data())) return std::nullopt;
+  const std::optional<int> status = runHere(header, text, fds, invocation);
+  if (status && !ranHere) {
+    environment.assign(ours);
+    ranHere = true;
+  }
+  return status;
 }
 
 }  // namespace
@@ -219,7 +320,7 @@ int ResidentProgram::finish() {
   return reply.started != 0 ? reply.value : -reply.value;
 }
 
-int serveAsResident(int socket, Invocation invocation) {
+int serveAsResident(int socket, Invocation invocation, InProcessTest runsHere) {
   // What a program exec'd by the run starts with: given to each child.
   sigset_t mask;
   sigprocmask(SIG_SETMASK, nullptr, &mask);
@@ -231,6 +332,9 @@ int serveAsResident(int socket, Invocation invocation) {
 
   if (::send(socket, &kReady, 1, MSG_NOSIGNAL) != 1) return 1;
   static char text[kMaxText];
+  // The environment of the commands run here so far (see runHere).
+  std::string hereEnvironment;
+  bool ranHere = false;
   for (;;) {
     RequestHeader header;
     const iovec parts[2] = {{&header, sizeof header}, {text, sizeof text}};
@@ -257,6 +361,10 @@ int serveAsResident(int socket, Invocation invocation) {
         count != static_cast<int>(received.size()) || count != wanted ||
         !wellFormed(header, text, textSize)) {
       reply = {0, EINVAL};
+    } else if (const auto here = runsHere != nullptr ? tryHere(header, text, fds, runsHere,
+                                                               invocation, hereEnvironment, ranHere)
+                                                     : std::nullopt) {
+      reply = {1, *here};
     } else {
       // Every signal blocked across the fork, so that none arrives in the
       // child before its dispositions are the program's own again.
@@ -265,7 +373,9 @@ int serveAsResident(int socket, Invocation invocation) {
       sigfillset(&all);
       sigprocmask(SIG_BLOCK, &all, &before);
       const pid_t pid = ::fork();
-      if (pid == 0) becomeChild(header, text, fds, socket, dispositions, mask, invocation);
+      if (pid == 0) {
+        becomeChild(header, text, fds, socket, dispositions, mask, invocation, ranHere);
+      }
       const int forkError = errno;
       sigprocmask(SIG_SETMASK, &before, nullptr);
       // Closed before the wait, so that the run sees the end of the

@@ -11,6 +11,13 @@
 // output and error as asked, the CPUs, the signal dispositions and mask
 // the program would start with, no other descriptor.
 //
+// A command the program can run in its own process (an interpreter's
+// built-in) may be run by the resident itself instead of a child, with
+// the same descriptors, directory and environment, and its standard
+// streams put back afterwards: a fork and an exit fewer per command. Only
+// while every such request carries the same environment, since a program
+// keeps what it read from it (the drive map) from one command to the next.
+//
 // The resident serves one child at a time and ends when its socket closes,
 // that is when the process that started it ends, also by SIGKILL. It
 // ignores the stop signals itself (its child does not), so that a stop
@@ -68,8 +75,11 @@ class ResidentProgram {
 
 // The resident's side: serves the requests arriving on `socket` until it
 // closes, each child running `invocation` as the program's main would.
-// Returns the resident's exit status.
+// Requests for which `runsHere` says yes are run by the resident itself
+// (see above); `invocation` must then return, never exit, and leave no
+// descriptor of its own open. Returns the resident's exit status.
 using Invocation = int (*)(int argc, char** argv);
-int serveAsResident(int socket, Invocation invocation);
+using InProcessTest = bool (*)(int argc, char** argv);
+int serveAsResident(int socket, Invocation invocation, InProcessTest runsHere = nullptr);
 
 }  // namespace dos

@@ -19,6 +19,11 @@ Builtin findBuiltin(std::string_view commandWord) {
   return nullptr;
 }
 
+bool readsAndWritesOnly(std::string_view commandWord) {
+  const Builtin builtin = findBuiltin(commandWord);
+  return builtin != nullptr && builtin != runCopy;
+}
+
 std::vector<Word> argumentsOf(const Operands& operands) {
   std::vector<Word> arguments;
   for (const Token& token : operands) {

@@ -27,6 +27,11 @@ class ZebcmdUsageError : public std::runtime_error {
 // nullptr when the word names none.
 Builtin findBuiltin(std::string_view commandWord);
 
+// Whether the built-in named by `commandWord` only reads and writes files
+// and its standard streams (dir, del, sort): nothing of it outlives the
+// command, so a resident interpreter may run it in its own process.
+bool readsAndWritesOnly(std::string_view commandWord);
+
 int runDir(const Operands& operands);
 int runDel(const Operands& operands);
 int runCopy(const Operands& operands);

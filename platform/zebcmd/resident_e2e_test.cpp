@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/child_start.h"
@@ -88,6 +90,66 @@ TEST_F(ResidentInterpreter, EveryCommandEndsAsTheSameCommandStartedAnew) {
   EXPECT_EQ(drive.read("RUZUVI/sorted.txt"), "a\r\nb\r\nC\r\n");
   EXPECT_TRUE(resident->alive());
   EXPECT_EQ(dos::pendingStopSignal(), 0);
+}
+
+int openDescriptors(pid_t pid) {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+// The built-ins run in the resident itself: what one command redirects,
+// reads or leaves open must not reach the next.
+TEST_F(ResidentInterpreter, ABuiltInRunInTheResidentLeavesNothingToTheNextCommand) {
+  const std::unique_ptr<dos::ResidentProgram> resident = dos::ResidentProgram::start(zebcmd);
+  ASSERT_NE(resident, nullptr);
+  const pid_t pid = std::stoi(run("sh -c \"echo $PPID\"", resident.get()).out);
+  const int descriptors = openDescriptors(pid);
+  const std::string list = "dir/b /a:-d /s \\ruzuvi\\tempdir\\*.*";
+  const Outcome listed = run(list, nullptr);
+  const std::pair<const char*, Outcome> steps[] = {
+      {"dir/b /a:-d /s \\ruzuvi\\tempdir\\*.* > out.txt", {"", "", 0}},
+      {"dir/b /a:-d /s \\ruzuvi\\tempdir\\*.*", listed},  // standard output is the caller's again
+      {"sort < list.txt", {"a\r\nb\r\nC\r\n", "", 0}},
+      {"sort", {"", "", 0}},  // standard input empty again
+      {"del \\ruzuvi\\list.txt > nul", {"", "", 0}},
+      {"del \\ruzuvi\\list.txt", {"File not found\r\n", "", 1}},
+      {"dir/b \\nosuch\\*.* > nul", {"", "", 1}},
+  };
+  for (const auto& [line, expected] : steps) EXPECT_EQ(run(line, resident.get()), expected) << line;
+  EXPECT_EQ(drive.read("RUZUVI/out.txt"), listed.out);
+  // The working directory is each command's own.
+  ASSERT_EQ(chdir(drive.host("RUZUVI/TEMPDIR").c_str()), 0);
+  EXPECT_EQ(run("dir/b *.*", resident.get()), run("dir/b *.*", nullptr));
+  EXPECT_EQ(openDescriptors(pid), descriptors);
+  EXPECT_TRUE(resident->alive());
+}
+
+// What a built-in read of the environment (the drive map) stays with the
+// resident; a command given another environment starts afresh.
+TEST_F(ResidentInterpreter, ACommandWithAnotherEnvironmentStartsAfresh) {
+  const std::unique_ptr<dos::ResidentProgram> resident = dos::ResidentProgram::start(zebcmd);
+  ASSERT_NE(resident, nullptr);
+  TempDrive other;
+  other.write("OTHER.TXT", "other drive\r\n");
+  const auto listRoot = [&](const std::string& root, dos::ResidentProgram* via) {
+    Outcome o;
+    dos::ChildOptions options{dos::ChildErrors::kCapture,
+                              [&](std::string_view text) { o.err.append(text); },
+                              {"ZEBSCAN_DRIVE_C=" + root},
+                              via};
+    o.status = dos::runProgram(
+        zebcmd, {"/C", "dir/b C:\\*.*"}, "", [&](std::string_view text) { o.out.append(text); },
+        options);
+    return o;
+  };
+  EXPECT_EQ(listRoot(drive.host(""), resident.get()), listRoot(drive.host(""), nullptr));
+  EXPECT_EQ(listRoot(other.host(""), resident.get()), listRoot(other.host(""), nullptr));
+  EXPECT_NE(listRoot(other.host(""), resident.get()).out.find("OTHER.TXT"), std::string::npos);
+  EXPECT_EQ(listRoot(drive.host(""), resident.get()), listRoot(drive.host(""), nullptr));
 }
 
 TEST_F(ResidentInterpreter, AResidentGoneBeforeACommandLeavesItToAFreshStart) {
