@@ -185,24 +185,70 @@ bool wellFormed(const RequestHeader& header, const char* text, std::size_t size)
   return strings == header.argc + header.envc && (size == 0 || text[size - 1] == '\0');
 }
 
-// Runs the request here when the program says it may and its environment
-// is the one of the commands run here before (the first sets it).
-std::optional<int> tryHere(const RequestHeader& header, char* text, const int* fds,
-                           InProcessTest runsHere, Invocation invocation, std::string& environment,
-                           bool& ranHere) {
+// What of a request's environment the commands run here keep from one to
+// the next: what `keptFrom` takes of it, or all of it.
+std::string keptPart(const RequestHeader& header, char* text, EnvironmentPart keptFrom) {
   const std::size_t offset = environmentOffset(header, text);
-  const std::string_view ours(text + offset, header.textBytes - offset);
-  if (ranHere && ours != environment) return std::nullopt;
+  if (keptFrom == nullptr) return std::string(text + offset, header.textBytes - offset);
   std::vector<char*> argv;
   std::vector<char*> envp;
   splitTexts(header, text, argv, envp);
-  if (!runsHere(static_cast<int>(header.argc), argv.data())) return std::nullopt;
-  const std::optional<int> status = runHere(header, text, fds, invocation);
-  if (status && !ranHere) {
-    environment.assign(ours);
-    ranHere = true;
+  return keptFrom(envp.data());
+}
+
+// The commands run by the resident itself: what their environment gave
+// the program to keep, once one has run.
+struct RunHere {
+  InProcessTest test = nullptr;
+  EnvironmentPart keptFrom = nullptr;
+  std::optional<std::string> kept;
+
+  // Runs the request here when the program says it may and the part of its
+  // environment that is kept is the one kept already (the first sets it).
+  std::optional<int> tryRun(const RequestHeader& header, char* text, const int* fds,
+                            const std::string& part, Invocation invocation) {
+    if (test == nullptr || (kept && part != *kept)) return std::nullopt;
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+    splitTexts(header, text, argv, envp);
+    // Asked in the request's environment (its PATH finds its programs).
+    char** const ownEnvironment = environ;
+    environ = envp.data();
+    const bool yes = test(static_cast<int>(header.argc), argv.data());
+    environ = ownEnvironment;
+    if (!yes) return std::nullopt;
+    const std::optional<int> status = runHere(header, text, fds, invocation);
+    if (status && !kept) kept = part;
+    return status;
   }
-  return status;
+};
+
+// Forks the child for the request and waits for it; closes the request's
+// descriptors (set to -1) once the child has them.
+Reply forkChild(const RequestHeader& header, char* text, int* fds, int socket,
+                const std::array<struct sigaction, 3>& dispositions, const sigset_t& mask,
+                Invocation invocation, bool anew) {
+  // Every signal blocked across the fork, so that none arrives in the
+  // child before its dispositions are the program's own again.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  const pid_t pid = ::fork();
+  if (pid == 0) becomeChild(header, text, fds, socket, dispositions, mask, invocation, anew);
+  const int forkError = errno;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  // Closed before the wait, so that the run sees the end of the child's
+  // output when the child ends.
+  for (int i = 0; i < kMaxDescriptors; ++i) {
+    if (fds[i] >= 0) ::close(fds[i]);
+    fds[i] = -1;
+  }
+  if (pid < 0) return {0, forkError};
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return {1, status};
 }
 
 }  // namespace
@@ -320,7 +366,8 @@ int ResidentProgram::finish() {
   return reply.started != 0 ? reply.value : -reply.value;
 }
 
-int serveAsResident(int socket, Invocation invocation, InProcessTest runsHere) {
+int serveAsResident(int socket, Invocation invocation, InProcessTest runsHere,
+                    EnvironmentPart keptFrom) {
   // What a program exec'd by the run starts with: given to each child.
   sigset_t mask;
   sigprocmask(SIG_SETMASK, nullptr, &mask);
@@ -330,11 +377,11 @@ int serveAsResident(int socket, Invocation invocation, InProcessTest runsHere) {
   const auto stops = caughtStopSignals();
   for (std::size_t i = 0; i < stops.size(); ++i) sigaction(stops[i], &ignore, &dispositions[i]);
 
+  // Not handed on to what a command run here starts.
+  ::fcntl(socket, F_SETFD, FD_CLOEXEC);
   if (::send(socket, &kReady, 1, MSG_NOSIGNAL) != 1) return 1;
   static char text[kMaxText];
-  // The environment of the commands run here so far (see runHere).
-  std::string hereEnvironment;
-  bool ranHere = false;
+  RunHere here{runsHere, keptFrom, std::nullopt};
   for (;;) {
     RequestHeader header;
     const iovec parts[2] = {{&header, sizeof header}, {text, sizeof text}};
@@ -361,39 +408,21 @@ int serveAsResident(int socket, Invocation invocation, InProcessTest runsHere) {
         count != static_cast<int>(received.size()) || count != wanted ||
         !wellFormed(header, text, textSize)) {
       reply = {0, EINVAL};
-    } else if (const auto here = runsHere != nullptr ? tryHere(header, text, fds, runsHere,
-                                                               invocation, hereEnvironment, ranHere)
-                                                     : std::nullopt) {
-      reply = {1, *here};
     } else {
-      // Every signal blocked across the fork, so that none arrives in the
-      // child before its dispositions are the program's own again.
-      sigset_t all;
-      sigset_t before;
-      sigfillset(&all);
-      sigprocmask(SIG_BLOCK, &all, &before);
-      const pid_t pid = ::fork();
-      if (pid == 0) {
-        becomeChild(header, text, fds, socket, dispositions, mask, invocation, ranHere);
-      }
-      const int forkError = errno;
-      sigprocmask(SIG_SETMASK, &before, nullptr);
-      // Closed before the wait, so that the run sees the end of the
-      // child's output when the child ends.
-      for (int fd : fds) {
-        if (fd >= 0) ::close(fd);
-      }
-      count = 0;
-      if (pid < 0) {
-        reply = {0, forkError};
+      const std::string part =
+          runsHere != nullptr ? keptPart(header, text, keptFrom) : std::string();
+      if (const auto status = here.tryRun(header, text, fds, part, invocation)) {
+        reply = {1, *status};
       } else {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        reply = {1, status};
+        // A resident that kept what another environment gave has its
+        // child start the program afresh.
+        const bool anew = here.kept && part != *here.kept;
+        reply = forkChild(header, text, fds, socket, dispositions, mask, invocation, anew);
       }
     }
-    for (int i = 0; i < count; ++i) ::close(fds[i]);
+    for (int fd : fds) {
+      if (fd >= 0) ::close(fd);
+    }
     if (::send(socket, &reply, sizeof reply, MSG_NOSIGNAL) != sizeof reply) return 0;
   }
 }

@@ -15,8 +15,8 @@
 // built-in) may be run by the resident itself instead of a child, with
 // the same descriptors, directory and environment, and its standard
 // streams put back afterwards: a fork and an exit fewer per command. Only
-// while every such request carries the same environment, since a program
-// keeps what it read from it (the drive map) from one command to the next.
+// while every such request agrees on what the program keeps of its
+// environment from one command to the next (the drive map).
 //
 // The resident serves one child at a time and ends when its socket closes,
 // that is when the process that started it ends, also by SIGKILL. It
@@ -77,9 +77,13 @@ class ResidentProgram {
 // closes, each child running `invocation` as the program's main would.
 // Requests for which `runsHere` says yes are run by the resident itself
 // (see above); `invocation` must then return, never exit, and leave no
-// descriptor of its own open. Returns the resident's exit status.
+// descriptor of its own open. `keptFrom` says what of an environment the
+// program keeps from one command run here to the next (nullptr: all of
+// it). Returns the resident's exit status.
 using Invocation = int (*)(int argc, char** argv);
 using InProcessTest = bool (*)(int argc, char** argv);
-int serveAsResident(int socket, Invocation invocation, InProcessTest runsHere = nullptr);
+using EnvironmentPart = std::string (*)(char* const* envp);
+int serveAsResident(int socket, Invocation invocation, InProcessTest runsHere = nullptr,
+                    EnvironmentPart keptFrom = nullptr);
 
 }  // namespace dos

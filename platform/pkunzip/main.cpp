@@ -1,11 +1,14 @@
 // pkunzip: tests, lists and extracts ZIP archives for the system
 // (command_line.h for its command lines).
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/path_resolver.h"
+#include "platform/dos/resident_program.h"
 #include "platform/pkunzip/command_line.h"
 
 namespace {
@@ -32,9 +35,18 @@ pkunzip::ArchiveArgument resolveArchive(const std::string& dosPath) {
   return archive;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runCommand(int argc, char** argv) {
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
   return pkunzip::runPkunzip(arguments, resolveArchive, stdout);
+}
+
+}  // namespace
+
+// pkunzip --resident FD: kept resident by the interpreter of a run
+// (resident_program.h), each command a fork of it.
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], dos::kResidentSwitch) == 0) {
+    return dos::serveAsResident(std::atoi(argv[2]), runCommand);
+  }
+  return runCommand(argc, argv);
 }

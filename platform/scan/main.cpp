@@ -26,11 +26,13 @@
 #include <vector>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 
 #include "platform/dos/directory.h"
 #include "platform/dos/dos_error.h"
+#include "platform/dos/resident_program.h"
 #include "platform/scan/clamd_address.h"
 #include "platform/scan/clamd_conf.h"
 #include "platform/scan/command_line.h"
@@ -191,9 +193,7 @@ int run(const scan::ScanCommand& command) {
   return result.findings.empty() ? kClean : kPossiblyInfected;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runCommand(int argc, char** argv) {
   scan::ScanCommand command;
   try {
     command = scan::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -206,4 +206,15 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     return noReport(e.what());
   }
+}
+
+}  // namespace
+
+// scan --resident FD: kept resident by the interpreter of a run
+// (resident_program.h), each command a fork of it.
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], dos::kResidentSwitch) == 0) {
+    return dos::serveAsResident(std::atoi(argv[2]), runCommand);
+  }
+  return runCommand(argc, argv);
 }

@@ -8,6 +8,8 @@
 #include "platform/zebcmd/builtins.h"
 #include "platform/zebcmd/command_line.h"
 #include "platform/zebcmd/messages.h"
+#include "platform/zebcmd/program_residents.h"
+#include "platform/zebcmd/program_start.h"
 #include "platform/zebcmd/run_line.h"
 
 namespace {
@@ -23,25 +25,43 @@ int interpret(int argc, char** argv) {
   return zebcmd::runLine(*line);
 }
 
-// The built-ins that only read and write files run in a resident
-// interpreter itself; copy (which catches the stop signals for its
-// temporary file) and programs get a process of their own.
+// A resident interpreter runs itself the built-ins that only read and
+// write files and the commands it hands to a program's resident; copy
+// (which catches the stop signals for its temporary file) and other
+// programs get a process of their own.
 bool runsInInterpreter(int argc, char** argv) {
   const auto line = zebcmd::invocationLine(argc, argv);
   if (!line) return false;
   try {
     const zebcmd::CommandLine command = zebcmd::parseCommandLine(*line);
-    return !command.empty() && zebcmd::readsAndWritesOnly(command.commandWord());
+    if (command.empty()) return false;
+    const std::string word = command.commandWord();
+    if (zebcmd::findBuiltin(word) != nullptr) return zebcmd::readsAndWritesOnly(word);
+    const std::optional<std::string> program = zebcmd::findProgram(word, std::getenv("PATH"));
+    return program && zebcmd::startsThroughResident(*program, command);
   } catch (const zebcmd::SyntaxError&) {
     return false;
   }
+}
+
+// What a command keeps of its environment for the next: the drive map.
+std::string driveMapPart(char* const* envp) {
+  std::string part;
+  for (; *envp != nullptr; ++envp) {
+    if (std::strncmp(*envp, "ZEBSCAN_DRIVE_", 14) == 0) part.append(*envp).push_back('\0');
+  }
+  return part;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], dos::kResidentSwitch) == 0) {
-    return dos::serveAsResident(std::atoi(argv[2]), interpret, runsInInterpreter);
+    zebcmd::serveAsResidentInterpreter();
+    const int status =
+        dos::serveAsResident(std::atoi(argv[2]), interpret, runsInInterpreter, driveMapPart);
+    zebcmd::endProgramResidents();
+    return status;
   }
   return interpret(argc, argv);
 }

@@ -56,12 +56,17 @@ std::optional<std::string> findProgram(std::string_view commandWord, const char*
   return searchPath(lower, pathList);
 }
 
-void startProgram(const std::string& program, const CommandLine& line) {
+std::vector<std::string> programArguments(const CommandLine& line) {
   std::vector<std::string> arguments;
   arguments.reserve(line.tokens.size());
   for (const Token& token : line.tokens) {
     arguments.push_back(token.kind == TokenKind::kSwitch ? "/" + token.word.text : token.word.text);
   }
+  return arguments;
+}
+
+void startProgram(const std::string& program, const CommandLine& line) {
+  std::vector<std::string> arguments = programArguments(line);
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 1);
   for (std::string& argument : arguments) argv.push_back(argument.data());

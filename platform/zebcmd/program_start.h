@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/zebcmd/command_line.h"
 
@@ -18,6 +19,11 @@ namespace zebcmd {
 //   directory is never searched), first as written, then in lower case.
 // Only an executable regular file counts.
 std::optional<std::string> findProgram(std::string_view commandWord, const char* pathList);
+
+// The arguments a program named by `line` is given: the command word and
+// then the line's arguments and switches in order ("/" put back in front
+// of each switch), quotes removed.
+std::vector<std::string> programArguments(const CommandLine& line);
 
 // Replaces the interpreter with `program`, its arguments being the command
 // word and then the line's arguments and switches in order ("/" put back

@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -49,14 +51,16 @@ class ResidentInterpreter : public ::testing::Test {
   }
   void TearDown() override { ASSERT_EQ(chdir(before.c_str()), 0); }
 
-  Outcome run(const std::string& line, dos::ResidentProgram* resident) {
+  Outcome run(const std::string& line, dos::ResidentProgram* resident,
+              const std::string& extraPath = "") {
     Outcome o;
     dos::ChildOptions options{dos::ChildErrors::kCapture,
                               [&](std::string_view text) { o.err.append(text); },
                               {"ZEBSCAN_DRIVE_C=" + drive.host("")},
                               resident};
     o.status = dos::runProgram(
-        zebcmd, {"/C", line}, "", [&](std::string_view text) { o.out.append(text); }, options);
+        zebcmd, {"/C", line}, extraPath, [&](std::string_view text) { o.out.append(text); },
+        options);
     return o;
   }
 
@@ -150,6 +154,55 @@ TEST_F(ResidentInterpreter, ACommandWithAnotherEnvironmentStartsAfresh) {
   EXPECT_EQ(listRoot(other.host(""), resident.get()), listRoot(other.host(""), nullptr));
   EXPECT_NE(listRoot(other.host(""), resident.get()).out.find("OTHER.TXT"), std::string::npos);
   EXPECT_EQ(listRoot(drive.host(""), resident.get()), listRoot(drive.host(""), nullptr));
+}
+
+// The resident's children that are residents of a program, by name.
+std::vector<std::string> programResidents(pid_t pid) {
+  std::vector<std::string> names;
+  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                         "/children");
+  for (pid_t child; children >> child;) {
+    std::ifstream command("/proc/" + std::to_string(child) + "/cmdline");
+    std::string name;
+    std::getline(command, name, '\0');
+    std::string flag;
+    std::getline(command, flag, '\0');
+    if (flag == dos::kResidentSwitch) names.push_back(name.substr(name.find_last_of('/') + 1));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The archiver and the scanner, in the interpreter's own directory, run
+// as forks of residents of their own, each command ending as when the
+// interpreter had been replaced by the program; the residents end with
+// the interpreter's.
+TEST_F(ResidentInterpreter, TheInterpretersOwnProgramsRunThroughResidentsOfTheirOwn) {
+  std::unique_ptr<dos::ResidentProgram> resident = dos::ResidentProgram::start(zebcmd);
+  ASSERT_NE(resident, nullptr);
+  const pid_t pid = std::stoi(run("sh -c \"echo $PPID\"", resident.get()).out);
+  const int descriptors = openDescriptors(pid);
+  const char* lines[] = {
+      "pkunzip",                            // its usage
+      "pkunzip -t C:\\RUZUVI\\nosuch.zip",  // an error marker, from the drive map
+      "pkunzip -v C:\\RUZUVI\\nosuch.zip > listing.txt",
+      "scan",                               // its usage
+      "pkunzip -t C:\\RUZUVI\\nosuch.zip",  // the same resident again
+  };
+  for (const char* line : lines) {
+    const Outcome started = run(line, nullptr, ZEBSCAN_TOOL_DIR);
+    EXPECT_EQ(run(line, resident.get(), ZEBSCAN_TOOL_DIR), started) << line;
+  }
+  EXPECT_NE(drive.read("RUZUVI/listing.txt").find("PKUNZIP"), std::string::npos);
+  EXPECT_EQ(programResidents(pid), (std::vector<std::string>{"pkunzip", "scan"}));
+  EXPECT_EQ(openDescriptors(pid), descriptors + 2);  // the two residents' sockets
+
+  std::vector<pid_t> residents;
+  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                         "/children");
+  for (pid_t child; children >> child;) residents.push_back(child);
+  resident.reset();
+  for (pid_t child : residents) EXPECT_EQ(kill(child, 0), -1) << child;  // gone, and waited for
 }
 
 TEST_F(ResidentInterpreter, AResidentGoneBeforeACommandLeavesItToAFreshStart) {

@@ -8,6 +8,7 @@
 #include "platform/zebcmd/builtins.h"
 #include "platform/zebcmd/command_line.h"
 #include "platform/zebcmd/messages.h"
+#include "platform/zebcmd/program_residents.h"
 #include "platform/zebcmd/program_start.h"
 #include "platform/zebcmd/redirection.h"
 
@@ -29,7 +30,11 @@ int runBuiltin(Builtin builtin, const CommandLine& line) {
 int runProgram(const CommandLine& line) {
   const std::string word = line.commandWord();
   const std::optional<std::string> program = findProgram(word, std::getenv("PATH"));
-  if (program) startProgram(*program, line);
+  if (program && startsThroughResident(*program, line)) {
+    if (const std::optional<int> status = runThroughResident(*program, line)) return *status;
+  } else if (program) {
+    startProgram(*program, line);
+  }
   // Not found, or found but refused by the host (not a valid executable).
   say("Bad command or file name");
   return program ? kExitCannotRun : kExitNotFound;

@@ -1,0 +1,104 @@
+#include "platform/zebcmd/program_residents.h"
+
+#include <limits.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/dos/child_start.h"
+#include "platform/dos/resident_program.h"
+#include "platform/zebcmd/program_start.h"
+
+extern char** environ;
+
+namespace zebcmd {
+
+namespace {
+
+bool gResidentInterpreter = false;
+
+std::string directoryOf(const std::string& path) { return path.substr(0, path.find_last_of('/')); }
+
+// The host directory this interpreter's program lies in.
+const std::string& ownDirectory() {
+  static const std::string directory = [] {
+    char buffer[PATH_MAX];
+    const ssize_t got = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return got > 0 ? directoryOf(std::string(buffer, static_cast<std::size_t>(got)))
+                   : std::string();
+  }();
+  return directory;
+}
+
+// The residents by program path; nullptr for a program that could not be
+// kept resident (it is then started anew each time). Never destroyed with
+// the statics: a command forked from this interpreter ends through exit
+// and must leave them alone.
+std::map<std::string, std::unique_ptr<dos::ResidentProgram>>& residents() {
+  static auto* kept = new std::map<std::string, std::unique_ptr<dos::ResidentProgram>>();
+  return *kept;
+}
+
+dos::ResidentProgram* residentOf(const std::string& program) {
+  auto [slot, added] = residents().try_emplace(program);
+  if (added) slot->second = dos::ResidentProgram::start(program);
+  return slot->second && slot->second->alive() ? slot->second.get() : nullptr;
+}
+
+int exitStatusOf(int waitStatus) {
+  if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
+  return 128 + (WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : 0);
+}
+
+}  // namespace
+
+void serveAsResidentInterpreter() { gResidentInterpreter = true; }
+
+bool startsThroughResident(const std::string& program, const CommandLine& line) {
+  if (!gResidentInterpreter || line.input || ownDirectory().empty()) return false;
+  char* real = ::realpath(program.c_str(), nullptr);
+  if (real == nullptr) return false;
+  const bool own = directoryOf(real) == ownDirectory();
+  std::free(real);
+  return own;
+}
+
+std::optional<int> runThroughResident(const std::string& program, const CommandLine& line) {
+  std::vector<std::string> arguments = programArguments(line);
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  dos::ChildStart start;
+  start.program = program.c_str();
+  start.argv = argv.data();
+  start.envp = environ;
+  start.out = STDOUT_FILENO;
+  start.err = STDERR_FILENO;
+  std::fflush(stdout);
+  std::fflush(stderr);
+
+  if (dos::ResidentProgram* resident = residentOf(program); resident && resident->begin(start)) {
+    const int status = resident->finish();
+    if (status >= 0) return exitStatusOf(status);
+  }
+  // No resident, or one that could not fork: a child started anew.
+  const pid_t pid = dos::startChild(start);
+  if (pid < 0) {
+    errno = start.error;
+    return std::nullopt;
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return exitStatusOf(status);
+}
+
+void endProgramResidents() { residents().clear(); }
+
+}  // namespace zebcmd
