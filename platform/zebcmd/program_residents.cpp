@@ -62,11 +62,17 @@ void serveAsResidentInterpreter() { gResidentInterpreter = true; }
 
 bool startsThroughResident(const std::string& program, const CommandLine& line) {
   if (!gResidentInterpreter || line.input || ownDirectory().empty()) return false;
-  char* real = ::realpath(program.c_str(), nullptr);
-  if (real == nullptr) return false;
-  const bool own = directoryOf(real) == ownDirectory();
-  std::free(real);
-  return own;
+  // Asked for every command that names a program, of the same few
+  // programs: each path is resolved once in the interpreter's life, as its
+  // resident is started once.
+  static auto* own = new std::map<std::string, bool>();
+  auto [known, added] = own->try_emplace(program, false);
+  if (added) {
+    char* real = ::realpath(program.c_str(), nullptr);
+    known->second = real != nullptr && directoryOf(real) == ownDirectory();
+    std::free(real);
+  }
+  return known->second;
 }
 
 std::optional<int> runThroughResident(const std::string& program, const CommandLine& line) {
