@@ -3,11 +3,13 @@
 // passes for a command that succeeded.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -130,6 +132,27 @@ TEST_F(ResidentInterpreter, ABuiltInRunInTheResidentLeavesNothingToTheNextComman
   EXPECT_EQ(run("dir/b *.*", resident.get()), run("dir/b *.*", nullptr));
   EXPECT_EQ(openDescriptors(pid), descriptors);
   EXPECT_TRUE(resident->alive());
+}
+
+// A command whose output could not be written (the file size limit here,
+// a full disk in a run) leaves none of it behind for the next.
+TEST_F(ResidentInterpreter, OutputABuiltInCouldNotWriteNeverReachesTheNextCommand) {
+  struct rlimit limit {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  struct rlimit small = limit;
+  small.rlim_cur = 8;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const sighandler_t previous = std::signal(SIGXFSZ, SIG_IGN);
+  const std::unique_ptr<dos::ResidentProgram> resident = dos::ResidentProgram::start(zebcmd);
+  std::signal(SIGXFSZ, previous);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  ASSERT_NE(resident, nullptr);
+
+  const std::string list = "dir/b /a:-d /s \\ruzuvi\\tempdir\\*.*";
+  const Outcome failed = run(list + " > big.txt", resident.get());
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_FALSE(drive.exists("RUZUVI/big.txt"));
+  EXPECT_EQ(run(list, resident.get()), run(list, nullptr));
 }
 
 // What a built-in read of the environment (the drive map) stays with the
