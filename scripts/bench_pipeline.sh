@@ -1,71 +1,87 @@
 #!/usr/bin/env bash
-# A whole zebscan run against the same job done with standard tools (bash,
-# unzip -t / -v / -o, clamscan), timed side by side in one hyperfine
-# invocation with the same --prepare, over a mixed workload: 100 archives of
-# 5 to 20 files, 10 % damaged, 5 % holding the EICAR test file (seeded, so
-# every run of the script builds the same archives). Both sides load the same
-# signature file. Prints ms per archive for both and their ratio, then the
-# processes each side starts per archive (strace -f).
-#   scripts/bench_pipeline.sh [BUILD_DIR] [RUNS]
+# A whole zebscan run against the same job done as an administrator would
+# script it, timed side by side in one hyperfine invocation with the same
+# --prepare: bash and unzip -t / -v / -o with clamscan ("standard tools"), and
+# the same loop with clamdscan --multiscan --fdpass against a clamd ("clamd
+# pipeline") that this script starts with its own configuration, its engine
+# loaded before the timing as zebscan's is not. All three load the same
+# signature file. Workloads (seeded, so every run of the script builds the
+# same archives):
+#   mixed  100 archives of 5 to 20 files, 10 % damaged, 5 % holding the EICAR
+#          test file (the default);
+#   tiny   100 archives of one 1 KB file each.
+# Prints ms per archive for each side and zebscan's ratio to the other two,
+# then the processes each side starts per archive (strace -f; clamd's own
+# threads are not counted, it runs beside).
+#   scripts/bench_pipeline.sh [BUILD_DIR] [RUNS] [mixed|tiny]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=$(realpath -m "${1:-build-release}")
 runs=${2:-5}
+workload=${3:-mixed}
 archives=100
 signatures=$root/platform/scan/signatures/zebscan-test.ndb
 
-for tool in hyperfine unzip clamscan strace python3; do
+case $workload in
+  mixed | tiny) ;;
+  *) echo "bench_pipeline: unknown workload '$workload'; usage: $0 [BUILD_DIR] [RUNS] [mixed|tiny]" >&2; exit 2 ;;
+esac
+for tool in hyperfine unzip clamscan clamd clamdscan strace python3; do
   command -v "$tool" >/dev/null || { echo "bench_pipeline: $tool is missing; run scripts/install-deps.sh" >&2; exit 1; }
 done
 . scripts/bench_support.sh
 bench_build "$build"
 
 bench=$(mktemp -d /tmp/zebscan-pipeline-XXXXXX)
-trap 'rm -rf "$bench"' EXIT
+clamd_pid=
+stop_clamd() {
+  [ -n "$clamd_pid" ] || return 0
+  kill "$clamd_pid" 2>/dev/null || true
+  wait "$clamd_pid" 2>/dev/null || true
+  clamd_pid=
+}
+trap 'stop_clamd; rm -rf "$bench"' EXIT
+trap 'exit 1' HUP INT TERM
 drive=$bench/drive   # zebscan's side: drive C:
 tools=$bench/tools   # the standard tools' side
+daemon=$bench/clamd  # the clamd pipeline's side
 bench_drive "$drive"
-mkdir -p "$tools"
+mkdir -p "$tools" "$daemon"
 
-python3 - "$bench/pristine" "$archives" <<'PY'
-import io, os, random, sys, zipfile
-out, count = sys.argv[1], int(sys.argv[2])
-os.makedirs(out)
-rng = random.Random(20261223)
-EICAR = b"X5O!P%@AP[4\\PZX54(P^)7CC)7}$" + b"EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*"
-damaged = set(rng.sample(range(count), count // 10))
-infected = set(rng.sample(sorted(set(range(count)) - damaged), count // 20))
-words = b"upload door game text file board sysop modem baud ansi menu".split()
+bench_pipeline_uploads "$bench/pristine" "$archives" "$workload"
 
-def text(size):
-    return b" ".join(rng.choice(words) for _ in range(size // 5))[:size] + b"\r\n"
+# The administrator's clamd: its own configuration, socket and database
+# directory (the one signature file), no cache (every run scans anew, as
+# zebscan's and clamscan's do), in the foreground, logging nowhere.
+mkdir -p "$bench/clamd-db" "$bench/clamd-tmp"
+cp "$signatures" "$bench/clamd-db/"
+{
+  echo "LocalSocket $bench/clamd.sock"
+  echo "LocalSocketMode 600"
+  echo "DatabaseDirectory $bench/clamd-db"
+  echo "TemporaryDirectory $bench/clamd-tmp"
+  echo "DisableCache yes"
+  echo "Foreground yes"
+  echo "LogSyslog no"
+  [ "$(id -u)" -ne 0 ] || echo "User $(id -un)"
+} > "$bench/clamd.conf"
+clamd --config-file="$bench/clamd.conf" > "$bench/clamd.out" 2>&1 &
+clamd_pid=$!
+if ! clamdscan --config-file="$bench/clamd.conf" --ping 60:1 > /dev/null 2>&1; then
+  echo "bench_pipeline: the benchmark's clamd did not answer on $bench/clamd.sock:" >&2
+  cat "$bench/clamd.out" >&2
+  exit 1
+fi
 
-for i in range(count):
-    buffer = io.BytesIO()
-    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as z:
-        z.writestr("readme.txt", text(rng.randint(1000, 8000)))
-        for n in range(rng.randint(5, 20) - 1):
-            name = ("docs/" if n % 4 == 3 else "") + "file%02d.%s" % (n, rng.choice(["txt", "dat"]))
-            z.writestr(name, text(rng.randint(100, 20000)) if n % 2 else rng.randbytes(rng.randint(100, 8000)))
-        if i in infected:
-            z.writestr("eicar.com", EICAR)
-    data = bytearray(buffer.getvalue())
-    if i in damaged:
-        first = zipfile.ZipFile(io.BytesIO(bytes(data))).infolist()[0]
-        start = first.header_offset + 30 + len(first.filename.encode()) + len(first.extra)
-        data[start + first.compress_size // 2] ^= 0xFF  # inside readme.txt's deflate stream
-    with open(os.path.join(out, "ARC%03d.ZIP" % i), "wb") as f:
-        f.write(data)
-print("workload: %d archives, %d damaged, %d with the EICAR test file" % (count, len(damaged), len(infected)))
-PY
-
-# The same job with standard tools: test, list, extract, scan, move what is
-# damaged or possibly infected to quarantine, empty the work directory.
+# The same job with standard tools: test, list, extract, scan with the
+# scanner given after the four directories, move what is damaged or possibly
+# infected (or could not be scanned) to quarantine, empty the work directory.
 cat > "$bench/standard.sh" <<'SH'
 #!/usr/bin/env bash
 set -u
-up=$1 quarantine=$2 work=$3 log=$4 signatures=$5
+up=$1 quarantine=$2 work=$3 log=$4
+shift 4
 shopt -s nullglob nocaseglob
 for archive in "$up"/*.zip; do
   name=${archive##*/}
@@ -77,7 +93,7 @@ for archive in "$up"/*.zip; do
   fi
   unzip -v "$archive" > "$work.list"
   unzip -oqq "$archive" -d "$work"
-  if ! clamscan --no-summary --infected -r -d "$signatures" "$work" > "$work.scan" 2>&1; then
+  if ! "$@" "$work" > "$work.scan" 2>&1; then
     echo "--> possible virus in $name" >> "$log"
     mv "$archive" "$quarantine/"
   fi
@@ -89,32 +105,40 @@ chmod +x "$bench/standard.sh"
 
 cat > "$bench/prepare.sh" <<SH
 #!/bin/sh
-rm -rf "$drive/UP" "$drive/QUAR" "$drive/RUZUVI/TEMPDIR" "$drive/RUZUVI/RUN.LOG" "$drive/RUZUVI/ruzuvi.rpt" \
-  "$tools/UP" "$tools/QUAR" "$tools/WORK" "$tools/run.log"
+rm -rf "$drive/UP" "$drive/QUAR" "$drive/RUZUVI/TEMPDIR" "$drive/RUZUVI/RUN.LOG" "$drive/RUZUVI/ruzuvi.rpt"
 cp -r "$bench/pristine" "$drive/UP" && mkdir "$drive/QUAR"
-cp -r "$bench/pristine" "$tools/UP" && mkdir "$tools/QUAR" "$tools/WORK"
+for side in "$tools" "$daemon"; do
+  rm -rf "\$side/UP" "\$side/QUAR" "\$side/WORK" "\$side/run.log"
+  cp -r "$bench/pristine" "\$side/UP" && mkdir "\$side/QUAR" "\$side/WORK"
+done
 SH
 chmod +x "$bench/prepare.sh"
 
 zebscan_run="cd $drive && env -u ZEBSCAN_CLAMD ZEBSCAN_DRIVE_C=$drive ZEBSCAN_SETTLE_SECONDS=0 ZEBSCAN_SIGNATURES=$signatures $build/bin/zebscan > /dev/null"
-tools_run="$bench/standard.sh $tools/UP $tools/QUAR $tools/WORK $tools/run.log $signatures"
+tools_run="$bench/standard.sh $tools/UP $tools/QUAR $tools/WORK $tools/run.log clamscan --no-summary --infected -r -d $signatures"
+clamd_run="$bench/standard.sh $daemon/UP $daemon/QUAR $daemon/WORK $daemon/run.log clamdscan --no-summary --infected --multiscan --fdpass --config-file=$bench/clamd.conf"
 
-# Both sides must do the same job: the same archives end in quarantine.
+# Every side must do the same job: the same archives end in quarantine.
 "$bench/prepare.sh"
 sh -c "$zebscan_run"
 sh -c "$tools_run"
-zebscan_moved=$(ls "$drive/QUAR" | tr '\n' ' ')
-tools_moved=$(ls "$tools/QUAR" | tr '\n' ' ')
-if [ "$zebscan_moved" != "$tools_moved" ]; then
-  echo "bench_pipeline: the two sides quarantined different archives" >&2
+sh -c "$clamd_run"
+# shellcheck disable=SC2012 # the archives' names are ARCnnn.ZIP
+quarantined() { ls "$1" | tr '\n' ' '; }
+zebscan_moved=$(quarantined "$drive/QUAR")
+tools_moved=$(quarantined "$tools/QUAR")
+clamd_moved=$(quarantined "$daemon/QUAR")
+if [ "$zebscan_moved" != "$tools_moved" ] || [ "$zebscan_moved" != "$clamd_moved" ]; then
+  echo "bench_pipeline: the sides quarantined different archives" >&2
   echo "  zebscan:        $zebscan_moved" >&2
   echo "  standard tools: $tools_moved" >&2
+  echo "  clamd pipeline: $clamd_moved" >&2
   exit 1
 fi
-echo "both sides quarantine $(ls "$drive/QUAR" | wc -l) archives"
+echo "every side quarantines $(wc -w <<< "$zebscan_moved") archives"
 
 hyperfine --runs "$runs" --warmup 1 --prepare "$bench/prepare.sh" --export-json "$bench/times.json" \
-  -n zebscan "$zebscan_run" -n "standard tools" "$tools_run"
+  -n zebscan "$zebscan_run" -n "standard tools" "$tools_run" -n "clamd pipeline" "$clamd_run"
 
 # Processes per archive (strace -f, successful calls only): programs started
 # (execve, by program), processes created, and threads apart from those.
@@ -143,15 +167,18 @@ PY
 }
 count_processes "$zebscan_run" zebscan
 count_processes "$tools_run" "standard tools"
+count_processes "$clamd_run" "clamd pipeline"
 
-python3 - "$bench/times.json" "$archives" <<'PY'
+python3 - "$bench/times.json" "$archives" "$workload" <<'PY'
 import json, sys
 results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 n = int(sys.argv[2])
 def per_archive(name):
     r = results[name]
     return r["mean"] * 1000 / n, r["min"] * 1000 / n, r["max"] * 1000 / n
-for name in ("zebscan", "standard tools"):
+print("workload %s, %d archives" % (sys.argv[3], n))
+for name in ("zebscan", "standard tools", "clamd pipeline"):
     print("%-15s %6.1f ms per archive (min %.1f, max %.1f)" % ((name + ":",) + per_archive(name)))
-print("ratio zebscan / standard tools: %.2f" % (per_archive("zebscan")[0] / per_archive("standard tools")[0]))
+for other in ("clamd pipeline", "standard tools"):
+    print("ratio zebscan / %s: %.2f" % (other, per_archive("zebscan")[0] / per_archive(other)[0]))
 PY
