@@ -60,8 +60,13 @@ int openForScan(const FoundFile& file, FileVerdict& verdict, const SizeLimits& l
   return fd;
 }
 
-ScanResult scanFiles(SessionEngine& engine, const std::vector<FoundFile>& files,
-                     const SizeLimits& limits, SessionEngine* inspection) {
+namespace {
+
+// The verdict on each of `files`, in their order; `limits` hold for the
+// first `limited` of them.
+std::vector<FileVerdict> examineFiles(SessionEngine& engine, const std::vector<FoundFile>& files,
+                                      const SizeLimits& limits, std::size_t limited,
+                                      SessionEngine* inspection) {
   // Until its answer comes a file has none: never clean.
   std::vector<FileVerdict> verdicts(files.size(),
                                     FileVerdict::notExamined("no answer from the engine"));
@@ -92,7 +97,7 @@ ScanResult scanFiles(SessionEngine& engine, const std::vector<FoundFile>& files,
     }
   };
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const int fd = openForScan(files[i], verdicts[i], limits);
+    const int fd = openForScan(files[i], verdicts[i], i < limited ? limits : SizeLimits{});
     if (fd < 0) continue;
     outstanding.fds.emplace(i, Open{fd, inspection != nullptr ? 2 : 1});
     while (engine.outstanding() >= engine.window()) collect(engine);
@@ -103,15 +108,50 @@ ScanResult scanFiles(SessionEngine& engine, const std::vector<FoundFile>& files,
   }
   while (engine.outstanding() > 0) collect(engine);
   while (inspection != nullptr && inspection->outstanding() > 0) collect(*inspection);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (inspected[i]) verdicts[i] = worseVerdict(std::move(verdicts[i]), std::move(*inspected[i]));
+  }
+  return verdicts;
+}
 
+ScanResult summarize(const std::vector<FoundFile>& files, std::vector<FileVerdict>& verdicts) {
   ScanResult result;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    FileVerdict verdict = std::move(verdicts[i]);
-    if (inspected[i]) verdict = worseVerdict(std::move(verdict), std::move(*inspected[i]));
-    if (verdict.outcome != FileVerdict::Outcome::kNotExamined) ++result.scanned;
-    if (verdict.outcome != FileVerdict::Outcome::kClean) {
-      result.findings.push_back({files[i].dosName, std::move(verdict)});
+    if (verdicts[i].outcome != FileVerdict::Outcome::kNotExamined) ++result.scanned;
+    if (verdicts[i].outcome != FileVerdict::Outcome::kClean) {
+      result.findings.push_back({files[i].dosName, std::move(verdicts[i])});
     }
+  }
+  return result;
+}
+
+}  // namespace
+
+ScanResult scanFiles(SessionEngine& engine, const std::vector<FoundFile>& files,
+                     const SizeLimits& limits, SessionEngine* inspection) {
+  std::vector<FileVerdict> verdicts = examineFiles(engine, files, limits, files.size(), inspection);
+  return summarize(files, verdicts);
+}
+
+ScanResult scanFilesBesideUpload(SessionEngine& engine, std::vector<FoundFile> files,
+                                 const std::optional<FoundFile>& upload, const SizeLimits& limits,
+                                 SessionEngine* inspection) {
+  const std::size_t count = files.size();
+  if (upload) files.push_back(*upload);
+  std::vector<FileVerdict> verdicts = examineFiles(engine, files, limits, count, inspection);
+  std::optional<FileVerdict> whole;
+  if (upload) {
+    whole = std::move(verdicts.back());
+    verdicts.pop_back();
+    files.pop_back();
+  }
+  ScanResult result = summarize(files, verdicts);
+  // Only a signature found in the whole file counts, and only when its
+  // files showed nothing; what it could not be examined for (its own
+  // limits, an encrypted entry) was settled on the files.
+  if (whole && result.findings.empty() && whole->outcome == FileVerdict::Outcome::kFound &&
+      !whole->detail.starts_with("Heuristics.Encrypted.")) {
+    result.findings.push_back({upload->dosName, std::move(*whole)});
   }
   return result;
 }

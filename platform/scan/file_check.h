@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,5 +48,14 @@ struct ScanResult {
 // has no result.
 ScanResult scanFiles(SessionEngine& engine, const std::vector<FoundFile>& files,
                      const SizeLimits& limits = {}, SessionEngine* inspection = nullptr);
+
+// The same, with the upload the files were extracted from examined whole
+// beside them in the same batch (without `limits`: the engine's own hold),
+// so that the engine works on both at once. The upload's verdict counts
+// only when it is a signature found (no encryption heuristic) and the
+// files showed nothing; it is never counted as a file scanned.
+ScanResult scanFilesBesideUpload(SessionEngine& engine, std::vector<FoundFile> files,
+                                 const std::optional<FoundFile>& upload, const SizeLimits& limits,
+                                 SessionEngine* inspection = nullptr);
 
 }  // namespace scan

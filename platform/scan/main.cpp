@@ -3,7 +3,8 @@
 // the system reads its verdict from (scan_report.h).
 //
 // With ZEBSCAN_SCAN_UPLOAD naming the archive the files came from, that
-// archive is scanned whole as well when the files show nothing.
+// archive is scanned whole beside them; a signature found in it counts when
+// the files show nothing.
 //
 // The engine is the run's (run_engine.h): the scan service named by
 // ZEBSCAN_SCAN_SERVICE, else the clamd servers of ZEBSCAN_CLAMD. Started
@@ -112,28 +113,20 @@ std::string dosFailure(const dos::DosError& e) {
 }
 
 // The upload an archive was extracted from, when the run names it
-// (ZEBSCAN_SCAN_UPLOAD, a DOS path), is scanned whole once its files have
-// shown nothing: the engine's own archive reader is a second opinion, and
-// the archive's comments and extra fields are in no extracted file. Only a
-// signature it finds counts. What the whole file could not be examined
-// for (its own limits, an encrypted entry) was settled on the files.
-void scanUploadItself(Engines& engines, scan::ScanResult& result) {
+// (ZEBSCAN_SCAN_UPLOAD, a DOS path), is scanned whole beside its files:
+// the engine's own archive reader is a second opinion, and the archive's
+// comments and extra fields are in no extracted file (what counts of its
+// verdict: scanFilesBesideUpload). Nothing when it is gone: no verdict
+// stands on it then (the run checks its pin).
+std::optional<scan::FoundFile> uploadItself() {
   const char* upload = environment(kUploadVariable);
-  if (upload == nullptr || !result.findings.empty()) return;
-  std::vector<scan::FoundFile> whole;
+  if (upload == nullptr) return std::nullopt;
   try {
-    whole = scan::findFiles(upload, false);
+    std::vector<scan::FoundFile> whole = scan::findFiles(upload, false);
+    if (whole.size() == 1) return whole.front();
   } catch (const std::exception&) {
-    return;  // gone: no verdict stands on it (the run checks its pin)
   }
-  for (scan::Finding& finding :
-       scan::scanFiles(*engines.engine, whole, {}, engines.inspection.get()).findings) {
-    if (finding.verdict.outcome != scan::FileVerdict::Outcome::kFound ||
-        finding.verdict.detail.starts_with("Heuristics.Encrypted.")) {
-      continue;
-    }
-    result.findings.push_back(std::move(finding));
-  }
+  return std::nullopt;
 }
 
 // Removes an earlier report first, so that a scan that cannot be done
@@ -170,8 +163,8 @@ int run(const scan::ScanCommand& command) {
 
   scan::ScanResult result;
   try {
-    result = scan::scanFiles(*engines.engine, files, clamdSizeLimits(), engines.inspection.get());
-    scanUploadItself(engines, result);
+    result = scan::scanFilesBesideUpload(*engines.engine, std::move(files), uploadItself(),
+                                         clamdSizeLimits(), engines.inspection.get());
   } catch (const scan::EngineLost& e) {
     return engineFailure(std::string("the virus scan engine was lost: ") + e.what());
   }
