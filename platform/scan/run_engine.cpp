@@ -113,19 +113,14 @@ RunEngine::Start RunEngine::begin() {
       return starting;
     }
     if (environment("ZEBSCAN_SIGNATURES") == nullptr) {
-      const std::string conf = clamdConfPath();
-      const std::string socket = readClamdConf(conf).localSocket;
-      std::string description, why;
+      starting.systemConf_ = clamdConfPath();
+      const std::string socket = readClamdConf(starting.systemConf_).localSocket;
       if (!socket.empty() && socket.size() < sizeof(sockaddr_un{}.sun_path) &&
           socket.find('/') != std::string::npos) {
-        if (sessionOpens(SessionEngine::Peer::kClamd, {parseClamdAddress(socket)},
-                         engine.timeoutSeconds_, description, why)) {
-          starting.clamds_ = {parseClamdAddress(socket)};
-          starting.systemClamd_ = socket;
-          return starting;
-        }
-        starting.systemClamdSkipped_ =
-            "the system clamd (the LocalSocket of " + conf + ") does not answer: " + why;
+        // Asked by finish(), as before: a clamd that hangs must not hold up
+        // the checks of the setup.
+        starting.systemSocket_ = socket;
+        return starting;
       }
     }
   } catch (const EngineStartError& e) {
@@ -137,8 +132,29 @@ RunEngine::Start RunEngine::begin() {
   return starting;
 }
 
+void RunEngine::Start::askSystemClamd() {
+  std::string description, why;
+  const ClamdAddress address = parseClamdAddress(systemSocket_);
+  if (sessionOpens(SessionEngine::Peer::kClamd, {address}, engine_->timeoutSeconds_, description,
+                   why)) {
+    clamds_ = {address};
+    return;
+  }
+  systemClamdSkipped_ =
+      "the system clamd (the LocalSocket of " + systemConf_ + ") does not answer: " + why;
+  systemSocket_.clear();
+  engine_->process_ = ServiceProcess::launch({}, launchFailure_);
+}
+
 std::unique_ptr<RunEngine> RunEngine::Start::finish(std::string& reason) {
   reason.clear();
+  if (!failed_ && !systemSocket_.empty()) {
+    try {
+      askSystemClamd();
+    } catch (const EngineStartError& e) {
+      failed_ = e.what();
+    }
+  }
   std::unique_ptr<RunEngine> engine = std::move(engine_);
   if (failed_) {
     reason = *failed_;
@@ -151,7 +167,7 @@ std::unique_ptr<RunEngine> RunEngine::Start::finish(std::string& reason) {
       reason = e.what();
       return nullptr;
     }
-    if (!systemClamd_.empty()) setenv("ZEBSCAN_CLAMD", systemClamd_.c_str(), 1);
+    if (!systemSocket_.empty()) setenv("ZEBSCAN_CLAMD", systemSocket_.c_str(), 1);
   } else {
     if (!engine->process_) reason = launchFailure_;
     if (!engine->process_ || !engine->awaitService(reason)) {

@@ -58,8 +58,10 @@ class RunEngine {
   // The first half of start(), for a caller with other work to do while
   // the signatures load: picks the engine and, when it is the run's own
   // scan service, starts that program without waiting for it. Nothing
-  // else: a clamd is checked by finish(), the environment is set there,
-  // and whatever failed is said there, as start() says it.
+  // else: no clamd is asked (not even whether the system clamd answers,
+  // which finish() does before it starts the service), the environment
+  // is set by finish(), and whatever failed is said there, as start()
+  // says it.
   static Start begin();
 
   // Only the inspection service beside the clamd servers `addresses`,
@@ -145,11 +147,15 @@ class RunEngine::Start {
  private:
   friend class RunEngine;
   Start() = default;
+  // Whether the system clamd at systemSocket_ answers: then it is the
+  // engine, else the service is launched. Throws EngineStartError.
+  void askSystemClamd();
 
   std::unique_ptr<RunEngine> engine_;
   std::optional<std::string> failed_;  // a setting that stops the start
   std::vector<ClamdAddress> clamds_;   // the clamd servers to check, else the service
-  std::string systemClamd_;            // the system clamd's socket, when it answered
+  std::string systemConf_;             // the system clamd's clamd.conf, when read
+  std::string systemSocket_;           // its LocalSocket, while it may be the engine
   std::string launchFailure_;          // why the service did not start, when it did not
   std::string systemClamdSkipped_;     // why the system clamd was not used, when tried
   int maxAgeDays_ = 0;
