@@ -95,48 +95,90 @@ std::string settingsProblem(const ClamdAddress& address, const ClamdConf& conf, 
 
 }  // namespace
 
-std::unique_ptr<RunEngine> RunEngine::start(std::string& reason) {
-  reason.clear();
+std::unique_ptr<RunEngine> RunEngine::start(std::string& reason) { return begin().finish(reason); }
+
+RunEngine::Start RunEngine::begin() {
   // Ones inherited from elsewhere are not this run's.
   unsetenv(kServiceVariable);
   unsetenv(kInspectionVariable);
-  std::unique_ptr<RunEngine> engine(new RunEngine());
-  std::string systemClamd;  // why the system clamd was not used, when it was tried
-  int maxAgeDays = 0;
+  Start starting;
+  starting.engine_.reset(new RunEngine());
+  RunEngine& engine = *starting.engine_;
   try {
-    engine->timeoutSeconds_ = scanTimeoutSeconds();
+    engine.timeoutSeconds_ = scanTimeoutSeconds();
     limitsFromEnvironment();
-    maxAgeDays = databaseMaxAgeDays();
+    starting.maxAgeDays_ = databaseMaxAgeDays();
     if (const char* clamd = environment("ZEBSCAN_CLAMD")) {
-      if (!engine->useClamds(parseClamdList(clamd), reason)) return nullptr;
-    } else if (environment("ZEBSCAN_SIGNATURES") == nullptr) {
-      const std::string conf = clamdConfPath();
-      const std::string socket = readClamdConf(conf).localSocket;
-      std::string description, why;
+      starting.clamds_ = parseClamdList(clamd);
+      return starting;
+    }
+    if (environment("ZEBSCAN_SIGNATURES") == nullptr) {
+      starting.systemConf_ = clamdConfPath();
+      const std::string socket = readClamdConf(starting.systemConf_).localSocket;
       if (!socket.empty() && socket.size() < sizeof(sockaddr_un{}.sun_path) &&
           socket.find('/') != std::string::npos) {
-        if (sessionOpens(SessionEngine::Peer::kClamd, {parseClamdAddress(socket)},
-                         engine->timeoutSeconds_, description, why)) {
-          if (!engine->useClamds({parseClamdAddress(socket)}, reason)) return nullptr;
-          setenv("ZEBSCAN_CLAMD", socket.c_str(), 1);
-        } else {
-          systemClamd =
-              "the system clamd (the LocalSocket of " + conf + ") does not answer: " + why;
-        }
+        // Asked by finish(), as before: a clamd that hangs must not hold up
+        // the checks of the setup.
+        starting.systemSocket_ = socket;
+        return starting;
       }
     }
   } catch (const EngineStartError& e) {
-    reason = e.what();
+    starting.failed_ = e.what();
+    return starting;
+  }
+  // The signatures load in the service while the caller goes on.
+  engine.process_ = ServiceProcess::launch({}, starting.launchFailure_);
+  return starting;
+}
+
+void RunEngine::Start::askSystemClamd() {
+  std::string description, why;
+  const ClamdAddress address = parseClamdAddress(systemSocket_);
+  if (sessionOpens(SessionEngine::Peer::kClamd, {address}, engine_->timeoutSeconds_, description,
+                   why)) {
+    clamds_ = {address};
+    return;
+  }
+  systemClamdSkipped_ =
+      "the system clamd (the LocalSocket of " + systemConf_ + ") does not answer: " + why;
+  systemSocket_.clear();
+  engine_->process_ = ServiceProcess::launch({}, launchFailure_);
+}
+
+std::unique_ptr<RunEngine> RunEngine::Start::finish(std::string& reason) {
+  reason.clear();
+  if (!failed_ && !systemSocket_.empty()) {
+    try {
+      askSystemClamd();
+    } catch (const EngineStartError& e) {
+      failed_ = e.what();
+    }
+  }
+  std::unique_ptr<RunEngine> engine = std::move(engine_);
+  if (failed_) {
+    reason = *failed_;
     return nullptr;
   }
-  if (engine->addresses_.empty() && !engine->startService(reason)) {
-    if (!systemClamd.empty()) reason += "; " + systemClamd;
-    return nullptr;
+  if (!clamds_.empty()) {
+    try {
+      if (!engine->useClamds(std::move(clamds_), reason)) return nullptr;
+    } catch (const EngineStartError& e) {
+      reason = e.what();
+      return nullptr;
+    }
+    if (!systemSocket_.empty()) setenv("ZEBSCAN_CLAMD", systemSocket_.c_str(), 1);
+  } else {
+    if (!engine->process_) reason = launchFailure_;
+    if (!engine->process_ || !engine->awaitService(reason)) {
+      if (!systemClamdSkipped_.empty()) reason += "; " + systemClamdSkipped_;
+      return nullptr;
+    }
   }
   if (!engine->service_ && !engine->startInspection(reason)) return nullptr;
   engine->noteDatabase();
   if (const std::string old =
-          databaseAgeWarning(engine->databaseTime_, std::time(nullptr), maxAgeDays);
+          databaseAgeWarning(engine->databaseTime_, std::time(nullptr), maxAgeDays_);
       !old.empty()) {
     engine->warnings_.push_back(old);
   }
@@ -235,9 +277,8 @@ bool RunEngine::answers(std::string& why) const {
                                       timeoutSeconds_, description, why);
 }
 
-bool RunEngine::startService(std::string& reason) {
-  process_ = ServiceProcess::start({}, reason);
-  if (!process_) return false;
+bool RunEngine::awaitService(std::string& reason) {
+  if (!process_->awaitReady(reason)) return false;
   signatures_ = process_->signatures();
   databaseTime_ = process_->databaseTime();
   const std::string socket = process_->socketPath();

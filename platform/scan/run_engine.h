@@ -28,6 +28,7 @@
 
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,12 +46,23 @@ class ServiceProcess;
 
 class RunEngine {
  public:
+  class Start;
+
   // Picks the engine as above, starts it and checks that it answers. On
   // success sets this process's environment for the `scan` children. On
   // failure returns nullptr and `reason` holds one plain line saying what
   // failed, the socket or file concerned, the host's reason and what to
-  // do.
+  // do. The same as begin() and then finish().
   static std::unique_ptr<RunEngine> start(std::string& reason);
+
+  // The first half of start(), for a caller with other work to do while
+  // the signatures load: picks the engine and, when it is the run's own
+  // scan service, starts that program without waiting for it. Nothing
+  // else: no clamd is asked (not even whether the system clamd answers,
+  // which finish() does before it starts the service), the environment
+  // is set by finish(), and whatever failed is said there, as start()
+  // says it.
+  static Start begin();
 
   // Only the inspection service beside the clamd servers `addresses`,
   // for a scan started by hand with ZEBSCAN_CLAMD: their start-up checks
@@ -99,7 +111,9 @@ class RunEngine {
 
  private:
   RunEngine() = default;
-  bool startService(std::string& reason);
+  // Waits for the scan service that begin() launched and checks that it
+  // answers.
+  bool awaitService(std::string& reason);
   // The inspection service beside the clamd servers of addresses_.
   bool startInspection(std::string& reason);
   // Checks every clamd of `addresses`: at least one answers, and each that
@@ -118,6 +132,33 @@ class RunEngine {
   std::time_t databaseTime_ = 0;
   std::unique_ptr<ServiceProcess> process_;     // the run's scan service
   std::unique_ptr<ServiceProcess> inspection_;  // beside clamd
+};
+
+// A start that RunEngine::begin() made. Destroyed unfinished (the run
+// stopped before it needed the engine), it ends the scan service at once,
+// loaded or not.
+class RunEngine::Start {
+ public:
+  // The second half of start(): waits until the scan service is ready, or
+  // checks the clamd servers, and returns the engine or nullptr with
+  // `reason`, as start() does. Once only.
+  std::unique_ptr<RunEngine> finish(std::string& reason);
+
+ private:
+  friend class RunEngine;
+  Start() = default;
+  // Whether the system clamd at systemSocket_ answers: then it is the
+  // engine, else the service is launched. Throws EngineStartError.
+  void askSystemClamd();
+
+  std::unique_ptr<RunEngine> engine_;
+  std::optional<std::string> failed_;  // a setting that stops the start
+  std::vector<ClamdAddress> clamds_;   // the clamd servers to check, else the service
+  std::string systemConf_;             // the system clamd's clamd.conf, when read
+  std::string systemSocket_;           // its LocalSocket, while it may be the engine
+  std::string launchFailure_;          // why the service did not start, when it did not
+  std::string systemClamdSkipped_;     // why the system clamd was not used, when tried
+  int maxAgeDays_ = 0;
 };
 
 }  // namespace scan

@@ -117,6 +117,10 @@ int serveScans(int lifeline, const std::string& directory, const std::string& in
     if (client >= 0 && !serveSession(*engine, workers, client, lifeline)) break;
   }
   close(listener);
+  // The engine is not freed: the process ends now, and the run waits for
+  // that. cl_engine_free() walks every signature, a third of a second with
+  // 1.5 million; the end of the process gives the memory back at once.
+  static_cast<void>(engine.release());
   return 0;
 }
 

@@ -35,7 +35,8 @@ namespace scan {
 // Serves until the lifeline closes; in inspection mode for the clamd
 // servers `inspectFor` names (as ZEBSCAN_CLAMD does), when not empty.
 // Returns the exit status: 0, or 1 when the engine or the socket could
-// not start.
+// not start. After serving, the engine is left to the end of the process
+// (the caller ends it with _exit).
 int serveScans(int lifeline, const std::string& directory, const std::string& inspectFor = "");
 
 }  // namespace scan

@@ -6,6 +6,8 @@
 // end of the run's lifeline socket, DIR the private directory the run
 // made for it; with CLAMD_LIST it inspects files beside those clamd
 // servers.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,5 +19,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "scan-service: started by the run only\n");
     return 2;
   }
-  return scan::serveScans(std::atoi(argv[1]), argv[2], argc == 4 ? argv[3] : "");
+  // Nothing is left to flush or close: the engine it kept goes with the
+  // process (scan_service.h).
+  _exit(scan::serveScans(std::atoi(argv[1]), argv[2], argc == 4 ? argv[3] : ""));
 }

@@ -71,6 +71,13 @@ std::string readReadyLine(int fd) {
 
 std::unique_ptr<ServiceProcess> ServiceProcess::start(const std::vector<std::string>& extra,
                                                       std::string& reason) {
+  std::unique_ptr<ServiceProcess> service = launch(extra, reason);
+  if (!service || !service->awaitReady(reason)) return nullptr;
+  return service;
+}
+
+std::unique_ptr<ServiceProcess> ServiceProcess::launch(const std::vector<std::string>& extra,
+                                                       std::string& reason) {
   std::unique_ptr<ServiceProcess> service(new ServiceProcess());
   service->directory_ = makePrivateDirectory(reason);
   if (service->directory_.empty()) return nullptr;
@@ -85,7 +92,8 @@ std::unique_ptr<ServiceProcess> ServiceProcess::start(const std::vector<std::str
   const int childEnd = fcntl(ends[1], F_DUPFD_CLOEXEC, 10);
   close(ends[1]);
 
-  const std::string program = servicePath();
+  service->program_ = servicePath();
+  const std::string& program = service->program_;
   std::vector<std::string> args = {program, "3", service->directory_};
   args.insert(args.end(), extra.begin(), extra.end());
   std::vector<char*> argv;
@@ -122,32 +130,37 @@ std::unique_ptr<ServiceProcess> ServiceProcess::start(const std::vector<std::str
              "; install zebscan with its libexec/zebscan directory";
     return nullptr;
   }
+  return service;
+}
 
+bool ServiceProcess::awaitReady(std::string& reason) {
   // "READY COUNT TIME"
-  const std::string ready = readReadyLine(service->lifeline_);
+  const std::string ready = readReadyLine(lifeline_);
   long long count = -1, made = 0;
   if (std::sscanf(ready.c_str(), "READY %lld %lld", &count, &made) != 2) {
     reason = ready.rfind("FAILED ", 0) == 0
                  ? ready.substr(7)
-                 : "the scan service " + program + " ended before it was ready";
-    return nullptr;
+                 : "the scan service " + program_ + " ended before it was ready";
+    return false;
   }
-  service->signatures_ = static_cast<long>(count);
-  service->databaseTime_ = static_cast<std::time_t>(made);
-  return service;
+  ready_ = true;
+  signatures_ = static_cast<long>(count);
+  databaseTime_ = static_cast<std::time_t>(made);
+  return true;
 }
 
 ServiceProcess::~ServiceProcess() {
   if (lifeline_ >= 0) close(lifeline_);
   if (pid_ > 0) {
-    // The service ends on its own once the lifeline closes; a service
-    // stuck in a scan is not waited for long.
+    // A ready service ends on its own once the lifeline closes; one stuck
+    // in a scan is not waited for long. One still loading would not look
+    // at its lifeline before the load is done: nobody needs it any more.
     int status;
     bool ended = false;
-    for (int i = 0; i < 500 && !ended; ++i) {
+    for (int i = 0; ready_ && i < 5000 && !ended; ++i) {
       const pid_t done = waitpid(pid_, &status, WNOHANG);
       ended = done == pid_ || (done < 0 && errno != EINTR);
-      if (!ended) usleep(10'000);
+      if (!ended) usleep(1'000);
     }
     if (!ended) {
       kill(pid_, SIGKILL);

@@ -21,6 +21,16 @@ class ServiceProcess {
   // saying why in one line.
   static std::unique_ptr<ServiceProcess> start(const std::vector<std::string>& extra,
                                                std::string& reason);
+  // The same in two halves, so that the caller works while the signatures
+  // load: launch() starts the program (nullptr with `reason` when it
+  // cannot), awaitReady() waits for its READY line (false with `reason`
+  // when another line or none came).
+  static std::unique_ptr<ServiceProcess> launch(const std::vector<std::string>& extra,
+                                                std::string& reason);
+  bool awaitReady(std::string& reason);
+
+  // Ends the program: at once when it never said READY (it reads its
+  // lifeline only once loaded), else when it sees its lifeline close.
   ~ServiceProcess();
   ServiceProcess(const ServiceProcess&) = delete;
   ServiceProcess& operator=(const ServiceProcess&) = delete;
@@ -36,6 +46,8 @@ class ServiceProcess {
 
   pid_t pid_ = -1;
   int lifeline_ = -1;  // this end held here; the service ends when it closes
+  bool ready_ = false;
+  std::string program_;
   std::string directory_;
   long signatures_ = -1;
   std::time_t databaseTime_ = 0;

@@ -56,12 +56,12 @@ void prepareWorkArea(Run& run) {
   dos::removeStalePartialCopies(run.state.quarantineDir);
 }
 
-// Starts the scan engine of the run (loading the signatures once, or
-// reaching clamd). Raises 5 with the engine's reason when it cannot start:
-// every archive would otherwise count as possibly infected.
-void startScanEngine(std::unique_ptr<scan::RunEngine>& engine) {
+// Finishes the start of the scan engine begun with the run (the signatures
+// loaded once, or clamd reached). Raises 5 with the engine's reason when it
+// cannot start: every archive would otherwise count as possibly infected.
+void startScanEngine(scan::RunEngine::Start& starting, std::unique_ptr<scan::RunEngine>& engine) {
   std::string reason;
-  engine = scan::RunEngine::start(reason);
+  engine = starting.finish(reason);
   if (!engine) throw RunError(dos::kIllegalFunctionCall, "the scan engine cannot start: " + reason);
 }
 
@@ -77,8 +77,8 @@ void startUp(Run& run, std::unique_ptr<scan::RunEngine>& engine, EventRecord& ev
   run.step([&] { printLine({"Reading RUZUVI.CFG file........"}); });
   run.activity = "reading the configuration file ruzuvi.cfg";
   readConfiguration(run);
-  // Before the run log is open, a setup that cannot work stops the run
-  // with the fatal error report: no archive is touched.
+  scan::RunEngine::Start starting = scan::RunEngine::begin();  // loads while the setup is checked
+  // A setup that cannot work stops the run with the fatal error report before its log opens.
   run.activity = "checking the setup";
   run.step([&] { checkConfiguration(s); });
   if (run.upload) {
@@ -87,7 +87,7 @@ void startUp(Run& run, std::unique_ptr<scan::RunEngine>& engine, EventRecord& ev
     run.activity = "checking the setup";
   }
   run.step([&] { checkTools(); });
-  run.step([&] { startScanEngine(engine); });
+  run.step([&] { startScanEngine(starting, engine); });
   EngineWatch(engine.get()).started(events);
   // The engine, started before, keeps every CPU for its scans; the
   // commands of the run, one at a time, stay on one while it is theirs.

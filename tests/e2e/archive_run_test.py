@@ -249,6 +249,42 @@ class ArchiveRunTest(DriveTest):
         self.assertIn("the scan engine cannot start", result.stderr)
         self.assertIn("no-such-database", result.stderr)
 
+    def test_an_engine_failing_while_the_setup_is_checked_stops_the_run_with_nothing_touched(self):
+        # The signatures load while the setup is checked; the run waits for
+        # them before its log opens. A database that fails to load stops it
+        # there: the archives, the log and what an earlier run left in the
+        # work directory are as they were.
+        self.make_zip("UP/GAMES.ZIP", [("readme.txt", b"clean")])
+        self.write("RUZUVI/TEMPDIR/LEFT.TXT", b"left by an earlier run")
+        self.write("db/bad.ndb", b"not a signature line\n")
+        result = self.run_zebscan(env={"ZEBSCAN_SIGNATURES": self.path("db")})
+        self.assertEqual(result.status, 255)
+        self.assertEqual(result.stderr,
+                         "zebscan: stopped with error 52 (Bad file name or number) while checking "
+                         "the setup: the scan engine cannot start: cannot load signatures from "
+                         f"{self.path('db')}: Malformed database (cli_loaddbdir: error loading "
+                         f"database {self.path('db', 'bad.ndb')})\n")
+        self.assertEqual(result.row(6), "Reading RUZUVI.CFG file........")
+        self.assertRegex(result.row(8), "^Bad file name or number" + ADDRESS.pattern)
+        self.assertEqual(self.home_files(), ["TEMPDIR", "ruzuvi.cfg"])
+        self.assertEqual(os.listdir(self.path("RUZUVI/TEMPDIR")), ["LEFT.TXT"])
+        self.assertEqual(os.listdir(self.path("UP")), ["GAMES.ZIP"])
+        self.assertEqual(os.listdir(self.path("QUAR")), [])
+
+    def test_a_setup_that_cannot_work_is_what_the_run_reports_whatever_the_engine_does(self):
+        # The engine's start, begun before the setup is checked, says how it
+        # failed only when the run waits for it, after those checks.
+        self.config(target="C:\\NOWHERE")
+        self.write("db/bad.ndb", b"not a signature line\n")
+        for signatures in (self.path("db"), SIGNATURES):
+            with self.subTest(signatures):
+                result = self.run_zebscan(env={"ZEBSCAN_SIGNATURES": signatures})
+                self.assertEqual(result.status, 255)
+                self.assertIn("while checking the setup: the target directory \"C:\\NOWHERE\"",
+                              result.stderr)
+                self.assertNotIn("engine", result.stderr)
+                self.assertEqual(self.home_files(), ["ruzuvi.cfg"])
+
     def test_without_clamd_or_a_database_the_run_says_what_to_install(self):
         system = "/var/lib/clamav"  # libclamav's database directory on Debian
         if os.path.isdir(system) and any(name.endswith((".cvd", ".cld", ".cud", ".ndb", ".hdb"))

@@ -7,7 +7,9 @@
 #
 # BUILD_DIR (default build-release, a Release build) must hold
 # bin/zebscan, bin/scan-hold and the tool directory. For each database:
-#   - the engine's start: scan-hold around "true" (load and compile once);
+#   - the engine's start: scan-hold around "true" (load and compile once),
+#     in the same hyperfine invocation as clamscan's load of the same
+#     database (clamscan -d DB on a tiny file) when clamscan is installed;
 #   - ARCHIVES (default 50) scans of a small work directory by `scan`
 #     through one engine, as one run makes them;
 #   - whole zebscan runs over ARCHIVES small archives, with the run's
@@ -49,6 +51,7 @@ du -sh "$work/large"
 # One drive for the scans alone, one for the whole runs.
 mkdir -p "$work/one/RUZUVI/TEMPDIR"
 printf 'hello\r\n' > "$work/one/RUZUVI/TEMPDIR/readme.txt"
+printf 'hello\r\n' > "$work/tiny.txt"
 head -c 4096 /dev/urandom > "$work/one/RUZUVI/TEMPDIR/data.bin"
 drive="$work/drive"
 bench_drive "$drive"
@@ -64,7 +67,12 @@ engine_memory='pid=$(ps -o pid=,comm= --ppid $PPID | awk '"'"'$2=="scan-service"
 for db in bundled large; do
   export ZEBSCAN_SIGNATURES="$work/$db"
   echo "== $db signatures"
-  hyperfine --warmup 1 --runs 5 -N --export-json "$work/$db-start.json" "$hold true" | grep -E "Time|Range"
+  clamscan=()
+  if command -v clamscan >/dev/null; then
+    clamscan=("clamscan --no-summary -d $work/$db $work/tiny.txt")
+  fi
+  hyperfine --warmup 1 --runs 5 -N --export-json "$work/$db-start.json" "$hold true" \
+    "${clamscan[@]}" | grep -E "Benchmark|Time|Range"
   "$hold" sh -c "$engine_memory"
   "$hold" hyperfine --warmup 1 --runs 5 --export-json "$work/$db-scans.json" "$scans" | grep -E "Time|Range"
   "$hold" hyperfine --warmup 1 --runs 5 --export-json "$work/$db-runs.json" "$run" | grep -E "Time|Range"
@@ -74,11 +82,14 @@ done
 python3 - "$work" "$count" <<'PY'
 import json, sys
 work, n = sys.argv[1], int(sys.argv[2])
-mean = lambda name: json.load(open(f"{work}/{name}.json"))["results"][0]["mean"]
+mean = lambda name, i=0: json.load(open(f"{work}/{name}.json"))["results"][i]["mean"]
 for what in ("start", "scans", "runs"):
     b, l = mean(f"bundled-{what}"), mean(f"large-{what}")
     if what == "start":
         print(f"engine start: bundled {b*1000:.1f} ms, large {l*1000:.0f} ms")
+        if len(json.load(open(f"{work}/large-start.json"))["results"]) > 1:
+            print(f"clamscan's load: bundled {mean('bundled-start', 1)*1000:.1f} ms, "
+                  f"large {mean('large-start', 1)*1000:.0f} ms")
     else:
         print(f"{what}: bundled {b*1000/n:.2f} ms, large {l*1000/n:.2f} ms per archive, ratio {l/b:.3f}")
 PY
