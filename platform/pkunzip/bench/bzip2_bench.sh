@@ -15,8 +15,8 @@
 # blocks), then times the test and the extraction in one hyperfine run.
 # Every command runs in a fresh empty directory, the test commands too, so
 # they all pay the same start. pkunzip runs on one thread
-# (ZEBSCAN_PKUNZIP_THREADS=1), 7z with -mmt=1. Figures are recorded in
-# docs/pkunzip.md.
+# (ZEBSCAN_PKUNZIP_THREADS=1) and 7z with -mmt=1, then both with the
+# threads they choose. Figures are recorded in docs/pkunzip.md.
 set -eu
 BUILD=$(realpath "$1")
 WORK=${2:-/tmp/pkunzip-bzip2-bench}
@@ -60,6 +60,8 @@ runs=""
 for pk in "$@"; do
   runs="$runs|cd out && env ZEBSCAN_PKUNZIP_THREADS=1 $pk -t ../mixed-bz2.zip > /dev/null"
   runs="$runs|cd out && env ZEBSCAN_PKUNZIP_THREADS=1 $pk -d -o -jhsr ../mixed-bz2.zip > /dev/null"
+  runs="$runs|cd out && $pk -t ../mixed-bz2.zip > /dev/null"
+  runs="$runs|cd out && $pk -d -o -jhsr ../mixed-bz2.zip > /dev/null"
 done
 IFS='|'
 # shellcheck disable=SC2086  # the list is split on | into one argument per command
@@ -71,5 +73,7 @@ hyperfine -i -w 1 -r "${RUNS:-10}" --export-markdown bzip2.md \
   "cd out && unzip -oqq ../mixed-bz2.zip" \
   "cd out && 7z t -mmt=1 ../mixed-bz2.zip > /dev/null" \
   "cd out && 7z x -mmt=1 ../mixed-bz2.zip > /dev/null" \
+  "cd out && 7z t ../mixed-bz2.zip > /dev/null" \
+  "cd out && 7z x ../mixed-bz2.zip > /dev/null" \
   ${runs#|}
 rm -rf out
