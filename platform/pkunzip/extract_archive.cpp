@@ -9,6 +9,7 @@
 #include "platform/dos/host_io.h"
 #include "platform/pkunzip/entry_data.h"
 #include "platform/pkunzip/entry_plan.h"
+#include "platform/pkunzip/methods/registry.h"
 #include "platform/pkunzip/parallel_jobs.h"
 #include "platform/pkunzip/safe_files.h"
 #include "platform/pkunzip/structure_check.h"
@@ -102,7 +103,7 @@ int extractArchive(const ArchiveArgument& archive, const ExtractionLimits& limit
     if (!plans[i].write) continue;
     if (!plans[i].path.isDirectory) {
       files.push_back(i);
-      weights.push_back(entries[i].compressedSize);
+      weights.push_back(expansionWork(entries[i].method, entries[i].compressedSize));
       continue;
     }
     const std::vector<std::string> parts = plans[i].path.extractedParts();

@@ -13,8 +13,9 @@
 
 namespace pkunzip {
 
-// Runs `job(k)` for every k in [0, count). `weights[k]` (bytes to read)
-// decides the thread count: one thread per `kBytesPerThread`, at most
+// Runs `job(k)` for every k in [0, count). `weights[k]` (the entry's
+// expansionWork: compressed bytes, scaled by its method's cost) decides
+// the thread count: one thread per `kBytesPerThread`, at most
 // `maxThreads`; the calling thread is one of them.
 void runJobs(size_t count, const std::vector<uint64_t>& weights, unsigned maxThreads,
              const std::function<void(size_t)>& job);

@@ -4,6 +4,7 @@
 
 #include "platform/pkunzip/entry_data.h"
 #include "platform/pkunzip/entry_plan.h"
+#include "platform/pkunzip/methods/registry.h"
 #include "platform/pkunzip/parallel_jobs.h"
 #include "platform/pkunzip/structure_check.h"
 #include "platform/pkunzip/zip_layout.h"
@@ -16,7 +17,9 @@ void testData(const ArchiveFile& file, const Layout& layout, const StructureRepo
               const std::vector<size_t>& candidates, unsigned threads,
               std::vector<Problem>& problems) {
   std::vector<uint64_t> weights;
-  for (size_t i : candidates) weights.push_back(layout.entries[i].compressedSize);
+  for (size_t i : candidates) {
+    weights.push_back(expansionWork(layout.entries[i].method, layout.entries[i].compressedSize));
+  }
   std::vector<std::vector<DataFault>> faults(candidates.size());
   runJobs(candidates.size(), weights, threads, [&](size_t k) {
     const CentralEntry& entry = layout.entries[candidates[k]];

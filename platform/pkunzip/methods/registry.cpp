@@ -13,7 +13,9 @@ namespace pkunzip {
 namespace {
 
 // PPMd (98) is named for the listing only: an entry in it is reported as
-// not supported.
+// not supported. BZip2's work per byte: libbz2 expands about 12 MB of
+// its input a second on one thread of the development machine, zlib about
+// 100 MB (docs/pkunzip.md, Performance).
 const std::array<MethodInfo, 14>& methods() {
   static const std::array<MethodInfo, 14> table = {{
       {0, "Stored", "copied", expandStored},
@@ -25,7 +27,7 @@ const std::array<MethodInfo, 14>& methods() {
       {6, "Imploded", "own expander (implode.cpp)", expandImplode},
       {8, "Deflated", "zlib, raw inflate", expandDeflate},
       {9, "Deflat64", "own expander (deflate64.cpp)", expandDeflate64},
-      {12, "BZip2", "libbz2", expandBzip2},
+      {12, "BZip2", "libbz2", expandBzip2, 8},
       {14, "LZMA", "liblzma, raw LZMA1 decoder", expandLzma},
       {93, "Zstd", "libzstd, streaming", expandZstd},
       {95, "XZ", "liblzma, xz stream decoder", expandXz},
@@ -51,6 +53,13 @@ std::string methodName(uint16_t number) {
 bool methodSupported(uint16_t number) {
   const MethodInfo* method = findMethod(number);
   return method != nullptr && static_cast<bool>(method->expand);
+}
+
+uint64_t expansionWork(uint16_t number, uint64_t compressedSize) {
+  const MethodInfo* method = findMethod(number);
+  const uint64_t perByte = method != nullptr ? method->workPerByte : 1;
+  // Sizes come from the archive: saturate rather than wrap.
+  return compressedSize > UINT64_MAX / perByte ? UINT64_MAX : compressedSize * perByte;
 }
 
 }  // namespace pkunzip

@@ -24,6 +24,7 @@ import ctypes
 import io
 import lzma
 import os
+import random
 import shutil
 import struct
 import subprocess
@@ -236,6 +237,12 @@ METHODS.append("xz.zip")
 # Zstandard: 7z does not write it; the zstd tool does.
 handmade("zstd.zip", 93, zstd)
 METHODS.append("zstd.zip")
+# BZip2 of 3 MB: a BZip2 byte counts eight of deflate's when the threads
+# are planned, so this one is tested and extracted on several of them.
+noise = random.Random(12).randbytes
+build("bzip2-threads.zip", zipfile.ZIP_BZIP2,
+      files={f"part{i}.bin": noise(800_000) for i in range(4)})
+METHODS.append("bzip2-threads.zip")
 for name in METHODS:
     record(name, "intact", [], "sound")
     SAME_AS_7Z.append(name)
