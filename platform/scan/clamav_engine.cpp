@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/scan/engine_limits.h"
+#include "platform/scan/thread_scratch.h"
 
 namespace scan {
 namespace {
@@ -162,6 +163,12 @@ std::optional<std::string_view> readSmallFile(int fd) {
   return std::string_view(buffer.data(), size);
 }
 
+// The engine's temporary directory while it scans: relative, so that
+// each scanning thread's scratch directories go to its own working
+// directory (thread_scratch.h) and never to a directory another thread
+// makes and removes entries in at the same time.
+constexpr char kEachThreadsScratch[] = ".";
+
 std::uint64_t limitInForce(cl_engine* engine, cl_engine_field field) {
   int error = CL_SUCCESS;
   const long long value = cl_engine_get_num(engine, field, &error);
@@ -202,9 +209,13 @@ cl_engine* ClamavEngine::newEngine(const Settings& settings) {
 
 std::unique_ptr<ClamavEngine> ClamavEngine::finish(cl_engine* engine, std::string signatures,
                                                    unsigned int count, const Settings& settings) {
-  const cl_error_t rc = cl_engine_compile(engine);
+  cl_error_t rc = cl_engine_compile(engine);
   cl_engine_set_clcb_virus_found(engine, keepFoundName);
   cl_engine_set_clcb_file_inspection(engine, inspectLayer);
+  // Loading and compiling unpack into the run's own directory; from here
+  // on, before any thread scans with it, every scan works in its thread's
+  // scratch below that directory.
+  if (rc == CL_SUCCESS) rc = cl_engine_set_str(engine, CL_ENGINE_TMPDIR, kEachThreadsScratch);
   if (rc != CL_SUCCESS) {
     cl_engine_free(engine);
     throw EngineStartError(failure("cannot load signatures from " + signatures, rc));
@@ -253,6 +264,11 @@ ClamavEngine::ClamavEngine(cl_engine* engine, std::string signatures, unsigned i
 ClamavEngine::~ClamavEngine() { cl_engine_free(engine_); }
 
 FileVerdict ClamavEngine::scanFile(int fd, const std::string& name) {
+  // The engine's temporary directory is the working directory of the
+  // scanning thread: without one of its own, nothing is scanned.
+  if (std::string why = enterThreadScratch(temporaryDirectory_); !why.empty()) {
+    return FileVerdict::notExamined(std::move(why));
+  }
   cl_scan_options options{};
   options.parse = ~0u;  // every file format libclamav knows, archives included
   options.general = CL_SCAN_GENERAL_HEURISTICS;

@@ -35,8 +35,11 @@ class ClamavEngine : public ScanEngine {
     // libclamav's default.
     std::array<std::optional<std::uint64_t>, 4> limits;
     // Where libclamav makes its temporary files: a directory of the
-    // run's own, since with TMPDIR missing or unwritable libclamav cannot
-    // unpack what it scans and passes it as clean.
+    // run's own (an absolute path), since with TMPDIR missing or
+    // unwritable libclamav cannot unpack what it scans and passes it as
+    // clean. Loading unpacks there; each thread that scans gets a
+    // scratch directory of its own below it (thread_scratch.h), removed
+    // when the thread ends.
     std::string temporaryDirectory;
     // Whose limits these are, for the reasons of what goes past them.
     LimitOwner owner = LimitOwner::kInRunEngine;
@@ -59,7 +62,11 @@ class ClamavEngine : public ScanEngine {
   ~ClamavEngine() override;
 
   // Safe to call from several threads at once: the compiled engine is
-  // only read, and what one scan keeps is its own.
+  // only read, and what one scan keeps is its own, its temporary files
+  // in its thread's own scratch directory. The calling thread's working
+  // directory becomes that scratch directory (its own, unshared from the
+  // process's); a thread that cannot have one gets a verdict of not
+  // examined.
   FileVerdict scanFile(int fd, const std::string& name) override;
   std::string description() const override;
   unsigned int signatureCount() const { return count_; }

@@ -12,7 +12,10 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <system_error>
+#include <vector>
 
+#include "platform/scan/clamd_address.h"
 #include "platform/scan/clamd_conf.h"
 #include "platform/scan/clamd_expansion.h"
 #include "platform/scan/database_time.h"
@@ -50,10 +53,26 @@ int listenAt(const std::string& path, std::string& error) {
   return fd;
 }
 
+// `addresses` with every relative socket path made absolute from the
+// service's working directory: the workers that hand clamd what they
+// expand each work in a scratch directory of their own (thread_scratch.h).
+// Throws EngineStartError for a path that no longer fits a socket address.
+std::vector<ClamdAddress> fromServiceDirectory(std::vector<ClamdAddress> addresses) {
+  for (ClamdAddress& address : addresses) {
+    if (address.kind != ClamdAddress::Kind::kUnixSocket || address.path.front() == '/') continue;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(address.path, ec);
+    if (ec) throw EngineStartError("cannot resolve the clamd socket " + address.path);
+    address = parseClamdAddress(absolute.string());
+  }
+  return addresses;
+}
+
 // The engine that inspects for the clamd servers `list` names, with their limits.
 std::unique_ptr<ClamavEngine> inspectionEngine(const std::string& temporary,
                                                const std::string& list) {
   const std::vector<ClamdAddress> addresses = parseClamdList(list);
+  const std::vector<ClamdAddress> fromWorkers = fromServiceDirectory(addresses);
   const int timeout = scanTimeoutSeconds();
   ClamavEngine::Settings settings;
   settings.temporaryDirectory = temporary;
@@ -61,8 +80,8 @@ std::unique_ptr<ClamavEngine> inspectionEngine(const std::string& temporary,
   if (const std::optional<ClamdConf> conf = confDescribingAny(addresses)) {
     settings.limits = {conf->largestFile(), conf->maxScanSize, conf->maxRecursion, conf->maxFiles};
   }
-  settings.scanElsewhere = [addresses, timeout](const ExpandedFile& file) {
-    return scanExpansionWithClamd(addresses, timeout, file);
+  settings.scanElsewhere = [fromWorkers, timeout](const ExpandedFile& file) {
+    return scanExpansionWithClamd(fromWorkers, timeout, file);
   };
   return ClamavEngine::inspectOnly(settings);
 }
@@ -102,7 +121,9 @@ int serveScans(int lifeline, const std::string& directory, const std::string& in
     return 1;
   }
   // Files of one session are scanned side by side, on the CPUs this
-  // process may use; libclamav's compiled engine takes concurrent scans.
+  // process may use; libclamav's compiled engine takes concurrent scans,
+  // each worker's temporary files in a scratch directory of its own below
+  // `temporary`.
   WorkerPool workers(usableCpus(kMostWorkers));
   sendLine(lifeline, "READY " + std::to_string(engine->signatureCount()) + " " +
                          std::to_string(signatures.empty() ? 0 : databaseTime(signatures)));

@@ -357,6 +357,27 @@ TEST(ClamdInspectionE2E, TheRunStartsTheInspectionForItsScans) {
   }
 }
 
+// The inspection's workers scan from directories of their own: a
+// relative socket path still reaches clamd with what they expand, as it
+// is found from where the scan was started.
+TEST(ClamdInspectionE2E, ARelativeSocketPathReachesClamdFromTheWorkers) {
+  if (!RealClamd::installed()) GTEST_SKIP() << kNoClamd;
+  if (const std::string tool = missingTool("zstd"); !tool.empty()) {
+    GTEST_SKIP() << tool << " is not installed";
+  }
+  ScanDrive drive;
+  RealClamd clamd(drive.root() + "/clamd", "1M");
+  drive.writeWorkFile("x.zst",
+                      makeFixture(drive, "zst", infectedPayload(), "zstd -q -c payload.com > $O"));
+  // The scan runs in the drive's home, beside the clamd directory.
+  const std::string relative = fs::relative(clamd.socketPath(), drive.home()).string();
+  ASSERT_EQ(relative, "../clamd/clamd.sock");
+  const ScanRun run = runScan(drive, systemCommandLine(), {{"ZEBSCAN_CLAMD", relative}});
+  EXPECT_EQ(run.status, 1) << run.output << run.errors;
+  EXPECT_EQ(findings(drive.report()), std::vector<std::string>{kWork + "x.zst  " + kFound})
+      << run.output << run.errors;
+}
+
 // The inspection is part of the engine: when it does not answer, no report.
 TEST(ClamdInspectionE2E, NoReportWhenTheInspectionDoesNotAnswer) {
   ScanDrive drive;

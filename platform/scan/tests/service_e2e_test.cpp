@@ -73,6 +73,61 @@ TEST(ScanService, PrivateDirectoryForTheRunOnly) {
   EXPECT_FALSE(fs::exists(dir)) << dir << " left behind";
 }
 
+TEST(ScanService, EveryScansScratchRemovedNothingButTheWorkersEmptyDirectoriesLeft) {
+  ScanDrive drive;
+  // Files the engine unpacks to temporary files: ZIP members, deflated,
+  // one ZIP within another, beside many plain files.
+  const std::string fixtures = drive.root() + "/fixtures";
+  fs::create_directories(fixtures);
+  std::ofstream(fixtures + "/eicar.com") << kEicar;
+  std::ofstream(fixtures + "/text.txt") << std::string(50000, 'z');
+  ASSERT_EQ(std::system(("cd '" + fixtures +
+                         "' && zip -q inner.zip eicar.com text.txt && zip -q outer.zip inner.zip")
+                            .c_str()),
+            0);
+  fs::copy_file(fixtures + "/outer.zip", drive.workDir() + "/outer.zip");
+  writeManyFiles(drive, kManyFiles, {}, "");
+  // What the engine's temporary directory holds below it, before the
+  // first scan and after each of two, to the file LISTING of the drive:
+  // "D path" for a directory, "F path" for anything else.
+  const auto list = [&](const std::string& listing) {
+    return "(cd \"$(dirname \"$ZEBSCAN_SCAN_SERVICE\")/tmp\" && find . -mindepth 1 -printf "
+           "'%y %P\\n' | sed 's/^d/D/; s/^[^D]/F/' | sort) > '" +
+           drive.root() + "/" + listing + "'";
+  };
+  const std::string script = list("before") + "; " + scanAndShowReport() + "; " + list("first") +
+                             "; " + scanAndShowReport() + "; " + list("second");
+  const ScanRun run = runInDrive(drive, {holdProgram(), "/bin/sh", "-c", script},
+                                 {{"ZEBSCAN_SIGNATURES", bundledSignatures()}});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  const auto listed = [&](const std::string& listing) {
+    std::ifstream in(drive.root() + "/" + listing);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  };
+  EXPECT_EQ(listed("before"), std::vector<std::string>{}) << "scratch before any scan";
+  for (const std::string listing : {"first", "second"}) {
+    // Only directories of workers, one level down, with nothing in them.
+    const std::vector<std::string> lines = listed(listing);
+    EXPECT_GE(lines.size(), 1u) << listing;
+    EXPECT_LE(lines.size(), 8u) << listing;
+    for (const std::string& line : lines) {
+      EXPECT_EQ(line.rfind("D worker-", 0), 0u) << line << " left after the " << listing << " scan";
+      EXPECT_EQ(line.find('/'), std::string::npos)
+          << line << " left after the " << listing << " scan";
+    }
+  }
+  // The scans themselves looked into the archive, twice.
+  std::size_t found = 0;
+  for (std::size_t at = 0;
+       (at = run.output.find(kWork + "outer.zip  FOUND " + kSignature, at)) != std::string::npos;
+       ++at) {
+    ++found;
+  }
+  EXPECT_EQ(found, 2u) << run.output;
+}
+
 TEST(ScanService, EndsWhenTheRunIsKilled) {
   ScanDrive drive;
   const std::string pathFile = drive.root() + "/service-path";
