@@ -187,7 +187,8 @@ bool wellFormed(const RequestHeader& header, const char* text, std::size_t size)
 
 // What of a request's environment the commands run here keep from one to
 // the next: what `keptFrom` takes of it, or all of it.
-std::string keptPart(const RequestHeader& header, char* text, EnvironmentPart keptFrom) {
+std::string keptPart(const RequestHeader& header, char* text,
+                     std::string (*keptFrom)(char* const* envp)) {
   const std::size_t offset = environmentOffset(header, text);
   if (keptFrom == nullptr) return std::string(text + offset, header.textBytes - offset);
   std::vector<char*> argv;
@@ -199,25 +200,24 @@ std::string keptPart(const RequestHeader& header, char* text, EnvironmentPart ke
 // The commands run by the resident itself: what their environment gave
 // the program to keep, once one has run.
 struct RunHere {
-  InProcessTest test = nullptr;
-  EnvironmentPart keptFrom = nullptr;
+  const RunInResident* how = nullptr;
   std::optional<std::string> kept;
 
   // Runs the request here when the program says it may and the part of its
   // environment that is kept is the one kept already (the first sets it).
   std::optional<int> tryRun(const RequestHeader& header, char* text, const int* fds,
-                            const std::string& part, Invocation invocation) {
-    if (test == nullptr || (kept && part != *kept)) return std::nullopt;
+                            const std::string& part) {
+    if (how == nullptr || (kept && part != *kept)) return std::nullopt;
     std::vector<char*> argv;
     std::vector<char*> envp;
     splitTexts(header, text, argv, envp);
     // Asked in the request's environment (its PATH finds its programs).
     char** const ownEnvironment = environ;
     environ = envp.data();
-    const bool yes = test(static_cast<int>(header.argc), argv.data());
+    const bool yes = how->test(static_cast<int>(header.argc), argv.data());
     environ = ownEnvironment;
     if (!yes) return std::nullopt;
-    const std::optional<int> status = runHere(header, text, fds, invocation);
+    const std::optional<int> status = runHere(header, text, fds, how->invocation);
     if (status && !kept) kept = part;
     return status;
   }
@@ -366,8 +366,7 @@ int ResidentProgram::finish() {
   return reply.started != 0 ? reply.value : -reply.value;
 }
 
-int serveAsResident(int socket, Invocation invocation, InProcessTest runsHere,
-                    EnvironmentPart keptFrom) {
+int serveAsResident(int socket, Invocation invocation, const RunInResident* runsHere) {
   // What a program exec'd by the run starts with: given to each child.
   sigset_t mask;
   sigprocmask(SIG_SETMASK, nullptr, &mask);
@@ -381,7 +380,7 @@ int serveAsResident(int socket, Invocation invocation, InProcessTest runsHere,
   ::fcntl(socket, F_SETFD, FD_CLOEXEC);
   if (::send(socket, &kReady, 1, MSG_NOSIGNAL) != 1) return 1;
   static char text[kMaxText];
-  RunHere here{runsHere, keptFrom, std::nullopt};
+  RunHere here{runsHere, std::nullopt};
   for (;;) {
     RequestHeader header;
     const iovec parts[2] = {{&header, sizeof header}, {text, sizeof text}};
@@ -410,8 +409,8 @@ int serveAsResident(int socket, Invocation invocation, InProcessTest runsHere,
       reply = {0, EINVAL};
     } else {
       const std::string part =
-          runsHere != nullptr ? keptPart(header, text, keptFrom) : std::string();
-      if (const auto status = here.tryRun(header, text, fds, part, invocation)) {
+          runsHere != nullptr ? keptPart(header, text, runsHere->keptFrom) : std::string();
+      if (const auto status = here.tryRun(header, text, fds, part)) {
         reply = {1, *status};
       } else {
         // A resident that kept what another environment gave has its

@@ -75,15 +75,19 @@ class ResidentProgram {
 
 // The resident's side: serves the requests arriving on `socket` until it
 // closes, each child running `invocation` as the program's main would.
-// Requests for which `runsHere` says yes are run by the resident itself
-// (see above); `invocation` must then return, never exit, and leave no
-// descriptor of its own open. `keptFrom` says what of an environment the
-// program keeps from one command run here to the next (nullptr: all of
-// it). Returns the resident's exit status.
+// With `here`, requests it says yes to are run by the resident itself (see
+// above). Returns the resident's exit status.
 using Invocation = int (*)(int argc, char** argv);
-using InProcessTest = bool (*)(int argc, char** argv);
-using EnvironmentPart = std::string (*)(char* const* envp);
-int serveAsResident(int socket, Invocation invocation, InProcessTest runsHere = nullptr,
-                    EnvironmentPart keptFrom = nullptr);
+struct RunInResident {
+  // Whether the request (its arguments; asked in its environment) may run here.
+  bool (*test)(int argc, char** argv) = nullptr;
+  // Runs it here: returns, never exits or replaces the process, and leaves
+  // no descriptor of its own open.
+  Invocation invocation = nullptr;
+  // What of an environment the program keeps from one command run here to
+  // the next; nullptr: all of it.
+  std::string (*keptFrom)(char* const* envp) = nullptr;
+};
+int serveAsResident(int socket, Invocation invocation, const RunInResident* here = nullptr);
 
 }  // namespace dos

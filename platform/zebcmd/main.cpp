@@ -44,6 +44,10 @@ bool runsInInterpreter(int argc, char** argv) {
   }
 }
 
+int interpretInResident(int argc, char** argv) {
+  return zebcmd::runInResidentInterpreter(interpret, argc, argv);
+}
+
 // What a command keeps of its environment for the next: the drive map.
 std::string driveMapPart(char* const* envp) {
   std::string part;
@@ -57,9 +61,8 @@ std::string driveMapPart(char* const* envp) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], dos::kResidentSwitch) == 0) {
-    zebcmd::serveAsResidentInterpreter();
-    const int status =
-        dos::serveAsResident(std::atoi(argv[2]), interpret, runsInInterpreter, driveMapPart);
+    const dos::RunInResident here{runsInInterpreter, interpretInResident, driveMapPart};
+    const int status = dos::serveAsResident(std::atoi(argv[2]), interpret, &here);
     zebcmd::endProgramResidents();
     return status;
   }

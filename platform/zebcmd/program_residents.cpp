@@ -21,7 +21,7 @@ namespace zebcmd {
 
 namespace {
 
-bool gResidentInterpreter = false;
+bool gInResident = false;  // a command of the resident interpreter itself is running
 
 std::string directoryOf(const std::string& path) { return path.substr(0, path.find_last_of('/')); }
 
@@ -58,10 +58,18 @@ int exitStatusOf(int waitStatus) {
 
 }  // namespace
 
-void serveAsResidentInterpreter() { gResidentInterpreter = true; }
+int runInResidentInterpreter(int (*interpret)(int argc, char** argv), int argc, char** argv) {
+  struct Running {
+    Running() { gInResident = true; }
+    ~Running() { gInResident = false; }
+  } running;
+  return interpret(argc, argv);
+}
+
+bool inResidentInterpreter() { return gInResident; }
 
 bool startsThroughResident(const std::string& program, const CommandLine& line) {
-  if (!gResidentInterpreter || line.input || ownDirectory().empty()) return false;
+  if (line.input || ownDirectory().empty()) return false;
   // Asked for every command that names a program, of the same few
   // programs: each path is resolved once in the interpreter's life, as its
   // resident is started once.
@@ -75,7 +83,7 @@ bool startsThroughResident(const std::string& program, const CommandLine& line) 
   return known->second;
 }
 
-std::optional<int> runThroughResident(const std::string& program, const CommandLine& line) {
+std::optional<int> runAsChild(const std::string& program, const CommandLine& line) {
   std::vector<std::string> arguments = programArguments(line);
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -89,11 +97,15 @@ std::optional<int> runThroughResident(const std::string& program, const CommandL
   std::fflush(stdout);
   std::fflush(stderr);
 
-  if (dos::ResidentProgram* resident = residentOf(program); resident && resident->begin(start)) {
-    const int status = resident->finish();
-    if (status >= 0) return exitStatusOf(status);
+  if (startsThroughResident(program, line)) {
+    dos::ResidentProgram* resident = residentOf(program);
+    if (resident != nullptr && resident->begin(start)) {
+      const int status = resident->finish();
+      if (status >= 0) return exitStatusOf(status);
+    }
   }
-  // No resident, or one that could not fork: a child started anew.
+  // Not a program of ours, no resident, or one that could not fork: a
+  // child started anew.
   const pid_t pid = dos::startChild(start);
   if (pid < 0) {
     errno = start.error;

@@ -30,8 +30,10 @@ int runBuiltin(Builtin builtin, const CommandLine& line) {
 int runProgram(const CommandLine& line) {
   const std::string word = line.commandWord();
   const std::optional<std::string> program = findProgram(word, std::getenv("PATH"));
-  if (program && startsThroughResident(*program, line)) {
-    if (const std::optional<int> status = runThroughResident(*program, line)) return *status;
+  if (program && inResidentInterpreter()) {
+    // The resident interpreter is never replaced: its program runs as a
+    // child (of the program's own resident where it has one).
+    if (const std::optional<int> status = runAsChild(*program, line)) return *status;
   } else if (program) {
     startProgram(*program, line);
   }
