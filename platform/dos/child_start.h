@@ -5,6 +5,9 @@
 
 #include <sys/types.h>
 
+#include <string>
+#include <vector>
+
 namespace dos {
 
 struct ChildStart {
@@ -17,6 +20,16 @@ struct ChildStart {
   int passed = -1;             // becomes descriptor 3, unless -1
   volatile int error = 0;      // set by a child that could not exec
 };
+
+// The texts as an argv or envp list, ending in nullptr; valid while
+// `texts` is unchanged.
+inline std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  out.reserve(texts.size() + 1);
+  for (std::string& text : texts) out.push_back(text.data());
+  out.push_back(nullptr);
+  return out;
+}
 
 // Starts the child with vfork and execve: standard input /dev/null, the
 // descriptors above in place, the stop signals this system catches at their

@@ -53,13 +53,6 @@ std::vector<std::string> childEnvironment(const std::string& extraPath,
   return env;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> out;
-  for (std::string& text : texts) out.push_back(text.data());
-  out.push_back(nullptr);
-  return out;
-}
-
 // Reads the child's standard output (and, when captured, its standard
 // error) until both are closed, handing each piece to its sink.
 void drainPipes(int outFd, const OutputSink& outSink, int errFd, const OutputSink& errSink) {

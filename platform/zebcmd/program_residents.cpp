@@ -85,9 +85,7 @@ bool startsThroughResident(const std::string& program, const CommandLine& line) 
 
 std::optional<int> runAsChild(const std::string& program, const CommandLine& line) {
   std::vector<std::string> arguments = programArguments(line);
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = dos::pointers(arguments);
   dos::ChildStart start;
   start.program = program.c_str();
   start.argv = argv.data();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/dos/child_start.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/host_io.h"
 #include "platform/dos/path_resolver.h"
@@ -67,10 +68,7 @@ std::vector<std::string> programArguments(const CommandLine& line) {
 
 void startProgram(const std::string& program, const CommandLine& line) {
   std::vector<std::string> arguments = programArguments(line);
-  std::vector<char*> argv;
-  argv.reserve(arguments.size() + 1);
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = dos::pointers(arguments);
   std::fflush(stdout);
   ::execv(program.c_str(), argv.data());
 }
