@@ -65,23 +65,25 @@ void appendTexts(std::string& text, char* const* list, std::uint32_t& count) {
   for (; list != nullptr && *list != nullptr; ++list, ++count) text.append(*list).push_back('\0');
 }
 
-// The request's texts as the argument and environment lists, each ending
-// in nullptr.
-void splitTexts(const RequestHeader& header, char* text, std::vector<char*>& argv,
-                std::vector<char*>& envp) {
+// A request's texts as the argument and environment lists, each ending
+// in nullptr, and the environment's texts as they came.
+struct Lists {
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+  std::string_view environment;
+};
+
+Lists splitTexts(const RequestHeader& header, char* text) {
+  Lists lists;
+  char* const end = text + header.textBytes;
   for (std::uint32_t i = 0; i < header.argc + header.envc; ++i) {
-    (i < header.argc ? argv : envp).push_back(text);
+    if (i == header.argc) lists.environment = std::string_view(text, end - text);
+    (i < header.argc ? lists.argv : lists.envp).push_back(text);
     text += std::strlen(text) + 1;
   }
-  argv.push_back(nullptr);
-  envp.push_back(nullptr);
-}
-
-// Where the environment's texts begin in the request's texts.
-std::size_t environmentOffset(const RequestHeader& header, const char* text) {
-  std::size_t offset = 0;
-  for (std::uint32_t i = 0; i < header.argc; ++i) offset += std::strlen(text + offset) + 1;
-  return offset;
+  lists.argv.push_back(nullptr);
+  lists.envp.push_back(nullptr);
+  return lists;
 }
 
 // Puts the request's standard input (empty), output and error in place of
@@ -104,7 +106,7 @@ bool takeStreams(const RequestHeader& header, const int* fds) {
 // and signals of a freshly started program, then the program's own main.
 // `anew`: the resident has run commands itself and kept what they read of
 // another environment, so the child starts the program afresh instead.
-[[noreturn]] void becomeChild(const RequestHeader& header, char* text, const int* fds, int socket,
+[[noreturn]] void becomeChild(const RequestHeader& header, Lists& lists, const int* fds, int socket,
                               const std::array<struct sigaction, 3>& dispositions,
                               const sigset_t& mask, Invocation invocation, bool anew) {
   ::close(socket);
@@ -114,16 +116,13 @@ bool takeStreams(const RequestHeader& header, const int* fds) {
   sched_setaffinity(0, sizeof header.cpus, &header.cpus);
   ::close_range(3, ~0U, 0);
 
-  std::vector<char*> argv;
-  std::vector<char*> envp;
-  splitTexts(header, text, argv, envp);
-  environ = envp.data();
+  environ = lists.envp.data();
   sigprocmask(SIG_SETMASK, &mask, nullptr);
   if (anew) {
-    ::execve("/proc/self/exe", argv.data(), envp.data());
+    ::execve("/proc/self/exe", lists.argv.data(), lists.envp.data());
     _exit(127);
   }
-  std::exit(invocation(static_cast<int>(header.argc), argv.data()));
+  std::exit(invocation(static_cast<int>(header.argc), lists.argv.data()));
 }
 
 // Runs the request in the resident itself: its streams, directory, CPUs
@@ -131,7 +130,7 @@ bool takeStreams(const RequestHeader& header, const int* fds) {
 // back afterwards. The wait status of a child that exited with the
 // command's status; nullopt when the streams could not be put in place
 // (nothing ran: the caller forks instead).
-std::optional<int> runHere(const RequestHeader& header, char* text, const int* fds,
+std::optional<int> runHere(const RequestHeader& header, Lists& lists, const int* fds,
                            Invocation invocation) {
   int saved[3];
   for (int i = 0; i < 3; ++i) saved[i] = ::fcntl(i, F_DUPFD_CLOEXEC, 10);
@@ -149,11 +148,8 @@ std::optional<int> runHere(const RequestHeader& header, char* text, const int* f
     return std::nullopt;
   }
   sched_setaffinity(0, sizeof header.cpus, &header.cpus);
-  std::vector<char*> argv;
-  std::vector<char*> envp;
-  splitTexts(header, text, argv, envp);
   char** const ownEnvironment = environ;
-  environ = envp.data();
+  environ = lists.envp.data();
   // A reader that went away fails the write, as it would end a child: the
   // resident must outlive it.
   struct sigaction ignore {};
@@ -163,7 +159,7 @@ std::optional<int> runHere(const RequestHeader& header, char* text, const int* f
 
   int status = 1;
   try {
-    status = invocation(static_cast<int>(header.argc), argv.data());
+    status = invocation(static_cast<int>(header.argc), lists.argv.data());
   } catch (...) {
     status = 1;
   }
@@ -187,14 +183,8 @@ bool wellFormed(const RequestHeader& header, const char* text, std::size_t size)
 
 // What of a request's environment the commands run here keep from one to
 // the next: what `keptFrom` takes of it, or all of it.
-std::string keptPart(const RequestHeader& header, char* text,
-                     std::string (*keptFrom)(char* const* envp)) {
-  const std::size_t offset = environmentOffset(header, text);
-  if (keptFrom == nullptr) return std::string(text + offset, header.textBytes - offset);
-  std::vector<char*> argv;
-  std::vector<char*> envp;
-  splitTexts(header, text, argv, envp);
-  return keptFrom(envp.data());
+std::string keptPart(const Lists& lists, std::string (*keptFrom)(char* const* envp)) {
+  return keptFrom != nullptr ? keptFrom(lists.envp.data()) : std::string(lists.environment);
 }
 
 // The commands run by the resident itself: what their environment gave
@@ -205,19 +195,16 @@ struct RunHere {
 
   // Runs the request here when the program says it may and the part of its
   // environment that is kept is the one kept already (the first sets it).
-  std::optional<int> tryRun(const RequestHeader& header, char* text, const int* fds,
+  std::optional<int> tryRun(const RequestHeader& header, Lists& lists, const int* fds,
                             const std::string& part) {
     if (how == nullptr || (kept && part != *kept)) return std::nullopt;
-    std::vector<char*> argv;
-    std::vector<char*> envp;
-    splitTexts(header, text, argv, envp);
     // Asked in the request's environment (its PATH finds its programs).
     char** const ownEnvironment = environ;
-    environ = envp.data();
-    const bool yes = how->test(static_cast<int>(header.argc), argv.data());
+    environ = lists.envp.data();
+    const bool yes = how->test(static_cast<int>(header.argc), lists.argv.data());
     environ = ownEnvironment;
     if (!yes) return std::nullopt;
-    const std::optional<int> status = runHere(header, text, fds, how->invocation);
+    const std::optional<int> status = runHere(header, lists, fds, how->invocation);
     if (status && !kept) kept = part;
     return status;
   }
@@ -225,7 +212,7 @@ struct RunHere {
 
 // Forks the child for the request and waits for it; closes the request's
 // descriptors (set to -1) once the child has them.
-Reply forkChild(const RequestHeader& header, char* text, int* fds, int socket,
+Reply forkChild(const RequestHeader& header, Lists& lists, int* fds, int socket,
                 const std::array<struct sigaction, 3>& dispositions, const sigset_t& mask,
                 Invocation invocation, bool anew) {
   // Every signal blocked across the fork, so that none arrives in the
@@ -235,7 +222,7 @@ Reply forkChild(const RequestHeader& header, char* text, int* fds, int socket,
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &before);
   const pid_t pid = ::fork();
-  if (pid == 0) becomeChild(header, text, fds, socket, dispositions, mask, invocation, anew);
+  if (pid == 0) becomeChild(header, lists, fds, socket, dispositions, mask, invocation, anew);
   const int forkError = errno;
   sigprocmask(SIG_SETMASK, &before, nullptr);
   // Closed before the wait, so that the run sees the end of the child's
@@ -408,15 +395,16 @@ int serveAsResident(int socket, Invocation invocation, const RunInResident* runs
         !wellFormed(header, text, textSize)) {
       reply = {0, EINVAL};
     } else {
+      Lists lists = splitTexts(header, text);
       const std::string part =
-          runsHere != nullptr ? keptPart(header, text, runsHere->keptFrom) : std::string();
-      if (const auto status = here.tryRun(header, text, fds, part)) {
+          runsHere != nullptr ? keptPart(lists, runsHere->keptFrom) : std::string();
+      if (const auto status = here.tryRun(header, lists, fds, part)) {
         reply = {1, *status};
       } else {
         // A resident that kept what another environment gave has its
         // child start the program afresh.
         const bool anew = here.kept && part != *here.kept;
-        reply = forkChild(header, text, fds, socket, dispositions, mask, invocation, anew);
+        reply = forkChild(header, lists, fds, socket, dispositions, mask, invocation, anew);
       }
     }
     for (int fd : fds) {
