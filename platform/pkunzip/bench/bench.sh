@@ -20,30 +20,14 @@ PK=$(realpath "$1")
 IMPLODER=$(dirname "$PK")/../../platform/pkunzip/make_imploded_zip
 WORK=${2:-/tmp/pkunzip-bench}
 mkdir -p "$WORK"
+HERE=$(cd "$(dirname "$0")" && pwd)
 cd "$WORK"
 
 if [ ! -f mixed.zip ]; then
   rm -rf tree && mkdir tree
   # Round robin over headers, documents, programs and libraries until
   # 300 MB, so the archive mixes text and binaries.
-  python3 - <<'PY'
-import os, shutil
-roots = ["/usr/include", "/usr/share", "/usr/bin", "/usr/lib/x86_64-linux-gnu"]
-walks = [(r, (os.path.join(d, f) for d, _, fs in os.walk(r) for f in sorted(fs))) for r in roots]
-total, budget = 0, 300 * 1000 * 1000
-while total < budget and walks:
-    for root, walk in list(walks):
-        for src in walk:
-            if os.path.isfile(src) and not os.path.islink(src) and os.path.getsize(src) < 20_000_000:
-                break
-        else:
-            walks.remove((root, walk))
-            continue
-        dst = os.path.join("tree", os.path.relpath(src, "/usr"))
-        os.makedirs(os.path.dirname(dst), exist_ok=True)
-        shutil.copyfile(src, dst)
-        total += os.path.getsize(src)
-PY
+  python3 "$HERE/make_tree.py" 300 20 /usr/include /usr/share /usr/bin /usr/lib/x86_64-linux-gnu
   (cd tree && zip -q -r ../mixed.zip .)
   rm -rf tree
 fi

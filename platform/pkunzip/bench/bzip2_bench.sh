@@ -24,29 +24,13 @@ shift $(($# < 2 ? $# : 2))
 PK=$BUILD/libexec/zebscan/pkunzip
 FLOOR=$BUILD/platform/pkunzip/bzip2_floor
 mkdir -p "$WORK"
+HERE=$(cd "$(dirname "$0")" && pwd)
 cd "$WORK"
 
 if [ ! -f mixed-bz2.zip ]; then
   rm -rf tree && mkdir tree
   # Round robin over the four kinds until 40 MB, files under 5 MB.
-  python3 - <<'PY'
-import os, shutil
-roots = ["/usr/include", "/usr/share/doc", "/usr/bin", "/usr/lib/x86_64-linux-gnu"]
-walks = [(r, (os.path.join(d, f) for d, _, fs in os.walk(r) for f in sorted(fs))) for r in roots]
-total, budget = 0, 40 * 1000 * 1000
-while total < budget and walks:
-    for root, walk in list(walks):
-        for src in walk:
-            if os.path.isfile(src) and not os.path.islink(src) and os.path.getsize(src) < 5_000_000:
-                break
-        else:
-            walks.remove((root, walk))
-            continue
-        dst = os.path.join("tree", os.path.relpath(src, "/usr"))
-        os.makedirs(os.path.dirname(dst), exist_ok=True)
-        shutil.copyfile(src, dst)
-        total += os.path.getsize(src)
-PY
+  python3 "$HERE/make_tree.py" 40 5 /usr/include /usr/share/doc /usr/bin /usr/lib/x86_64-linux-gnu
   (cd tree && zip -q -r -Z bzip2 ../mixed-bz2.zip .)
   rm -rf tree
 fi
