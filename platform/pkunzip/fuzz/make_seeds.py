@@ -16,6 +16,9 @@ import sys
 import zipfile
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+from implode_literals import implode_literals  # noqa: E402
+
 OUT = sys.argv[1]
 os.makedirs(OUT, exist_ok=True)
 
@@ -75,20 +78,8 @@ def raw(name, entry_name, method, packed, content, extra=b""):
         f.write(local + central + end)
 
 
-# Implode with two trees and a 4K window: both trees all 6-bit codes, then
-# every byte a literal (a 1 bit and its 8 bits).
-bits = count = 0
-imploded = bytearray(bytes([3, 0xF5, 0xF5, 0xF5, 0xF5]) * 2)
-for b in TEXT:
-    bits |= (1 | b << 1) << count
-    count += 9
-    while count >= 8:
-        imploded.append(bits & 0xFF)
-        bits >>= 8
-        count -= 8
-if count:
-    imploded.append(bits)
-raw("implode.zip", b"i.txt", 6, bytes(imploded), TEXT)
+# Implode with two trees and a 4K window, every byte a literal.
+raw("implode.zip", b"i.txt", 6, implode_literals(TEXT), TEXT)
 unicode_name = struct.pack("<BI", 1, zlib.crc32(b"u.txt")) + "ü.txt".encode()
 raw("extra.zip", b"u.txt", 0, b"u", b"u",
     struct.pack("<HHBI", 0x5455, 5, 1, 0x6B2F2C71) +
