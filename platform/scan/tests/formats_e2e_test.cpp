@@ -46,6 +46,13 @@ std::string missingTool(const std::string& tools) {
   return "";
 }
 
+// Skips the test (it must stand in the test's body) when the machine lacks
+// one of the tools named.
+#define SKIP_WITHOUT_TOOLS(tools)                                         \
+  if (const std::string missing = missingTool(tools); !missing.empty()) { \
+    GTEST_SKIP() << missing << " is not installed";                       \
+  }
+
 // Runs `command` in a fresh directory holding payload.com with `payload`;
 // the command writes the fixture to $O. Returns the fixture's bytes.
 std::string makeFixture(const ScanDrive& drive, const std::string& dirName,
@@ -99,9 +106,7 @@ class FormatE2E : public testing::TestWithParam<FormatRow> {};
 
 TEST_P(FormatE2E, InfectedIsCaughtAndTheCleanTwinPasses) {
   const FormatRow& row = GetParam();
-  if (const std::string tool = missingTool(row.tools); !tool.empty()) {
-    GTEST_SKIP() << tool << " is not installed";
-  }
+  SKIP_WITHOUT_TOOLS(row.tools);
   ScanDrive drive;
   checkRow(row, drive, kBundled);
 }
@@ -113,9 +118,7 @@ class ClamdFormatE2E : public testing::TestWithParam<FormatRow> {};
 TEST_P(ClamdFormatE2E, InfectedIsCaughtAndTheCleanTwinPasses) {
   const FormatRow& row = GetParam();
   if (!RealClamd::installed()) GTEST_SKIP() << kNoClamd;
-  if (const std::string tool = missingTool(row.tools); !tool.empty()) {
-    GTEST_SKIP() << tool << " is not installed";
-  }
+  SKIP_WITHOUT_TOOLS(row.tools);
   ScanDrive drive;
   RealClamd clamd(drive.root() + "/clamd", "1M");
   // Over the socket (descriptors) and over TCP (streamed), each with its
@@ -234,9 +237,7 @@ std::vector<std::string> findingsWith(const ScanDrive& drive, Environment env) {
 }
 
 TEST(FormatLimitsE2E, AnExpansionPastTheEngineLimitsIsNotExamined) {
-  if (const std::string tool = missingTool("zstd zip"); !tool.empty()) {
-    GTEST_SKIP() << tool << " is not installed";
-  }
+  SKIP_WITHOUT_TOOLS("zstd zip");
   ScanDrive drive;
   // 200 KB expanded from a few hundred bytes.
   const std::string large = kEicar + std::string(200000, 'x');
@@ -260,9 +261,7 @@ TEST(FormatLimitsE2E, AnExpansionPastTheEngineLimitsIsNotExamined) {
 }
 
 TEST(FormatLimitsE2E, ExpansionsNestedPastTheRecursionLimitAreNotExamined) {
-  if (const std::string tool = missingTool("zstd"); !tool.empty()) {
-    GTEST_SKIP() << tool << " is not installed";
-  }
+  SKIP_WITHOUT_TOOLS("zstd");
   ScanDrive drive;
   // The EICAR file three expansions down.
   drive.writeWorkFile("deep.zst",
@@ -278,9 +277,7 @@ TEST(FormatLimitsE2E, ExpansionsNestedPastTheRecursionLimitAreNotExamined) {
 // libclamav keeps clean files in a cache by content: what it passed once
 // while we found something in it must not pass the next time.
 TEST(FormatCacheE2E, TheSameExpandedFileTwiceIsCaughtTwice) {
-  if (const std::string tool = missingTool("zstd 7z"); !tool.empty()) {
-    GTEST_SKIP() << tool << " is not installed";
-  }
+  SKIP_WITHOUT_TOOLS("zstd 7z");
   ScanDrive drive;
   const std::string zst =
       makeFixture(drive, "zst", infectedPayload(), "zstd -q -c payload.com > $O");
@@ -303,9 +300,7 @@ TEST(FormatCacheE2E, TheSameExpandedFileTwiceIsCaughtTwice) {
 // the limits of the clamd.conf that describes that clamd.
 TEST(ClamdFormatLimitsE2E, AnExpansionPastTheClamdLimitsIsNotExamined) {
   if (!RealClamd::installed()) GTEST_SKIP() << kNoClamd;
-  if (const std::string tool = missingTool("zstd"); !tool.empty()) {
-    GTEST_SKIP() << tool << " is not installed";
-  }
+  SKIP_WITHOUT_TOOLS("zstd");
   ScanDrive drive;
   RealClamd clamd(drive.root() + "/clamd", "1M");
   // 200 KB expanded from a few hundred bytes, the EICAR file at its start.
@@ -336,9 +331,7 @@ TEST(ClamdFormatLimitsE2E, AnExpansionPastTheClamdLimitsIsNotExamined) {
 // inspection beside it, and each scan of the run asks it.
 TEST(ClamdInspectionE2E, TheRunStartsTheInspectionForItsScans) {
   if (!RealClamd::installed()) GTEST_SKIP() << kNoClamd;
-  if (const std::string tool = missingTool("zstd"); !tool.empty()) {
-    GTEST_SKIP() << tool << " is not installed";
-  }
+  SKIP_WITHOUT_TOOLS("zstd");
   ScanDrive drive;
   RealClamd clamd(drive.root() + "/clamd", "1M");
   drive.writeWorkFile("x.zst",
@@ -362,9 +355,7 @@ TEST(ClamdInspectionE2E, TheRunStartsTheInspectionForItsScans) {
 // is found from where the scan was started.
 TEST(ClamdInspectionE2E, ARelativeSocketPathReachesClamdFromTheWorkers) {
   if (!RealClamd::installed()) GTEST_SKIP() << kNoClamd;
-  if (const std::string tool = missingTool("zstd"); !tool.empty()) {
-    GTEST_SKIP() << tool << " is not installed";
-  }
+  SKIP_WITHOUT_TOOLS("zstd");
   ScanDrive drive;
   RealClamd clamd(drive.root() + "/clamd", "1M");
   drive.writeWorkFile("x.zst",
@@ -405,9 +396,7 @@ TEST(ClamdInspectionE2E, NoReportWhenTheInspectionDoesNotAnswer) {
 // (that was settled on the files).
 TEST(ClamdInspectionE2E, TheUploadScannedWholeCountsWhatIsFoundInIt) {
   if (!RealClamd::installed()) GTEST_SKIP() << kNoClamd;
-  if (const std::string tool = missingTool("zstd zip 7z"); !tool.empty()) {
-    GTEST_SKIP() << tool << " is not installed";
-  }
+  SKIP_WITHOUT_TOOLS("zstd zip 7z");
   ScanDrive drive;
   RealClamd clamd(drive.root() + "/clamd", "1M");
   drive.writeWorkFile("clean.txt", cleanPayload());

@@ -30,6 +30,16 @@ void zipIn(const std::string& dir, const std::string& args) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
+// A directory outside the work directory for the files archives are made
+// of: the EICAR file (eicar.com) and a clean one (note.txt).
+std::string makeFixtureFiles(const ScanDrive& drive) {
+  const std::string fixtures = drive.root() + "/fixtures";
+  fs::create_directories(fixtures);
+  std::ofstream(fixtures + "/eicar.com") << kEicar;
+  std::ofstream(fixtures + "/note.txt") << "nothing to see\r\n";
+  return fixtures;
+}
+
 // Clean files, the EICAR file in several guises, what cannot be examined,
 // and a link out of the work directory to an infected file that must not
 // be followed.
@@ -50,10 +60,7 @@ void makeMixedTree(const ScanDrive& drive) {
   std::ofstream(drive.root() + "/outside/eicar.com") << kEicar;
   makeLink(drive.root() + "/outside", work + "/linkdir");
 
-  const std::string fixtures = drive.root() + "/fixtures";
-  fs::create_directories(fixtures);
-  std::ofstream(fixtures + "/eicar.com") << kEicar;
-  std::ofstream(fixtures + "/note.txt") << "nothing to see\r\n";
+  const std::string fixtures = makeFixtureFiles(drive);
   zipIn(fixtures, "inner.zip eicar.com");
   zipIn(fixtures, "nested.zip inner.zip note.txt");
   zipIn(fixtures, "-P secret secret.zip note.txt");
@@ -96,10 +103,7 @@ TEST(ScanE2E, ListsEveryPossiblyInfectedFileOfTheWholeTree) {
 // counted as a file scanned.
 TEST(ScanE2E, TheUploadItselfCountsOnlyWhenItsFilesShowNothing) {
   ScanDrive drive;
-  const std::string fixtures = drive.root() + "/fixtures";
-  fs::create_directories(fixtures);
-  std::ofstream(fixtures + "/eicar.com") << kEicar;
-  std::ofstream(fixtures + "/note.txt") << "nothing to see\r\n";
+  const std::string fixtures = makeFixtureFiles(drive);
   zipIn(fixtures, "infected.zip eicar.com");
   zipIn(fixtures, "clean.zip note.txt");
   zipIn(fixtures, "-P secret secret.zip note.txt");
