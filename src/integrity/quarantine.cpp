@@ -7,6 +7,7 @@
 #include "platform/dos/access.h"
 #include "platform/dos/directory.h"
 #include "platform/dos/dos_name.h"
+#include "platform/dos/partial_copies.h"
 #include "platform/dos/path_resolver.h"
 #include "src/integrity/examined_upload.h"
 #include "src/run/diagnostics.h"
@@ -76,12 +77,21 @@ void keepEarlierQuarantined(dos::File& original, const std::string& copy) {
 
 // Where the copy of `original` arrived: the first of "NAME", "NAME.1", ...
 // that holds its bytes. Another run may have put its own archive of the
-// same name first, or moved this copy aside. Raises 53 when none does.
-std::string arrivedCopy(dos::File& original, const std::string& copy) {
+// same name first, or moved this copy aside. Raises 53 when none does, 61
+// when the quarantine directory has no space left for it (the copy says
+// why only on the screen).
+std::string arrivedCopy(dos::File& original, const std::string& copy,
+                        const std::string& quarantineDir) {
   for (int n = 0; n < kMaxQuarantineNames; ++n) {
     const std::string candidate = candidateName(copy, n);
     if (holdsSameBytes(original, candidate)) return candidate;
     if (n > 0 && !fileAt(candidate)) break;
+  }
+  const std::uint64_t size = original.length();
+  if (dos::lacksSpaceFor(quarantineDir, size)) {
+    throw RunError(dos::kDiskFull, "no space left in the quarantine directory " + quarantineDir +
+                                       " for the copy (" + std::to_string(size) +
+                                       " bytes); the archive stays");
   }
   throw RunError(dos::kFileNotFound, "no copy of the archive arrived in the quarantine directory");
 }
@@ -141,7 +151,7 @@ void quarantineArchive(Run& run, std::string_view separator, std::string_view re
   });
   run.step([&] {
     if (run.evidence.changed) return;
-    arrived = arrivedCopy(openedFile(original), copy);
+    arrived = arrivedCopy(openedFile(original), copy, s.quarantineDir);
     // The copy holds the examined bytes; the delete waits until the name
     // is seen to hold them too, so that bytes written since are kept.
     if (!stillTheExaminedFile(run, openedFile(original))) return;

@@ -2,6 +2,7 @@
 
 #include "platform/dos/access.h"
 #include "platform/dos/file.h"
+#include "platform/dos/process.h"
 #include "src/run/screen.h"
 
 namespace zebscan {
@@ -33,6 +34,17 @@ std::string home() {
   }
 }
 
+// The example configuration the package installs, by its path when the
+// running program is installed with it.
+std::string exampleConfiguration() {
+  constexpr char kExample[] = "share/doc/zebscan/examples/ruzuvi.cfg";
+  if (const std::optional<std::string> installed = dos::installedFile(kExample)) {
+    return "the example " + *installed;
+  }
+  return std::string("the package's example (") + kExample +
+         " below its install prefix, packaging/ruzuvi.cfg in the source)";
+}
+
 // The cause and what to do, from the failure the trap could not handle.
 std::string cause(const FatalStop& stop, std::string_view activity, const RunState& s) {
   const int code = stop.firstCode != 0 ? stop.firstCode : stop.code;
@@ -43,7 +55,10 @@ std::string cause(const FatalStop& stop, std::string_view activity, const RunSta
   }
   if (activity.starts_with("reading the configuration")) {
     if (code == dos::kInputPastEndOfFile) return configurationFault();
-    if (code == dos::kFileNotFound) return "ruzuvi.cfg is missing in the home directory " + home();
+    if (code == dos::kFileNotFound) {
+      return "ruzuvi.cfg is missing in the home directory " + home() + ": copy " +
+             exampleConfiguration() + " into it and edit its four lines";
+    }
     if (code == dos::kPermissionDenied) return "ruzuvi.cfg is locked by another program";
   }
   if (activity.starts_with("opening the run log")) {

@@ -58,7 +58,9 @@ TEST(FatalReportTest, TheOperatorsLineNamesTheCauseAndWhatToDo) {
        kReading,
        std::nullopt,
        fatal52 + kReading + ": ruzuvi.cfg is missing in the home directory " + where +
-           " [cannot open ruzuvi.cfg: No such file or directory]"},
+           ": copy the package's example (share/doc/zebscan/examples/ruzuvi.cfg below its "
+           "install prefix, packaging/ruzuvi.cfg in the source) into it and edit its four "
+           "lines [cannot open ruzuvi.cfg: No such file or directory]"},
       {{52, "", 70, ""},
        kReading,
        "",

@@ -120,7 +120,8 @@ class OptionTest(DriveTest):
         self.config()
         self.make_zip("UP/EVIL.ZIP", [("eicar.com", EICAR)])
         for args, status, stream in ([["--help"], 0, "stdout"], [["--version"], 0, "stdout"],
-                                     [["--bogus"], 2, "stderr"], [["a", "b"], 2, "stderr"]):
+                                     [["--bogus"], 2, "stderr"], [["a", "b"], 2, "stderr"],
+                                     [["--upload"], 2, "stderr"]):
             with self.subTest(args):
                 done = subprocess.run([ZEBSCAN] + args, capture_output=True, cwd=self.drive,
                                       env=dict(os.environ, ZEBSCAN_DRIVE_C=self.drive))
