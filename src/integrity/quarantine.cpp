@@ -203,11 +203,12 @@ void handleDamagedArchive(Run& run) {
   run.step([&] { printLine({"--> ZEBScan is moving ", s.archiveName, " to ", s.quarantineDir}); });
   run.step([&] { run.writeLogLine({"-> ZEBScan detected that ", s.archiveName, " had Errors"}); });
   run.step([&] { run.writeLogLine({"--> ", s.archiveName, " was moved to ", s.quarantineDir}); });
+  const bool tested = !run.evidence.testProblems.empty();
   const std::string reason =
-      !run.evidence.testProblems.empty()
+      tested
           ? "damaged: " + run.evidence.testProblems
           : "not tested: the archiver's test gave no result (missing, or stopped before its end)";
-  run.evidence.verdict = "damaged";
+  run.evidence.verdict = tested ? kVerdictDamaged : kVerdictNotExamined;
   quarantineArchive(run, ",", reason);
   run.step([&] { moveTo(layout::kMessageLine); });
 }
