@@ -62,10 +62,11 @@ std::string formatRfc3339(const std::tm& local, long offsetSeconds) {
   return text;
 }
 
-std::string rfc3339Now() {
-  const std::time_t now = std::time(nullptr);
+std::string rfc3339Now() { return rfc3339(std::time(nullptr)); }
+
+std::string rfc3339(std::time_t at) {
   std::tm local{};
-  localtime_r(&now, &local);
+  localtime_r(&at, &local);
   return formatRfc3339(local, local.tm_gmtoff);
 }
 

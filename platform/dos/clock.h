@@ -18,6 +18,8 @@ std::time_t secondsNow();
 // The local time now as RFC 3339 with its offset from UTC,
 // "2026-12-26T03:34:13+01:00", for records a machine reads.
 std::string rfc3339Now();
+// The same for the time `at` (seconds since the epoch).
+std::string rfc3339(std::time_t at);
 // The same for a given local time and its offset in seconds (for tests).
 std::string formatRfc3339(const std::tm& local, long offsetSeconds);
 

@@ -174,9 +174,11 @@ void setReadOnly(std::string_view dosPath, bool readOnly) {
   if (result != 0) throwHostError(err, HostOp::kOpen);
 }
 
-void renameFile(std::string_view fromDosPath, std::string_view toDosPath) {
-  HostPath from = resolvePath(fromDosPath);
-  HostPath to = resolvePath(toDosPath);
+namespace {
+
+// Renames the regular file `from` to the host path `to`, never replacing
+// an entry there.
+void renameHostFile(const HostPath& from, const HostPath& to) {
   struct stat st;
   if (!from.exists || !lstatPath(from.path, st) || !S_ISREG(st.st_mode)) {
     throw DosError(kFileNotFound);
@@ -194,6 +196,25 @@ void renameFile(std::string_view fromDosPath, std::string_view toDosPath) {
   if (hostLink(from.path.c_str(), to.path.c_str()) != 0)
     throwHostError(errno, HostOp::kOpen, to.path);
   if (hostUnlink(from.path.c_str()) != 0) throwHostError(errno, HostOp::kDelete, from.path);
+}
+
+}  // namespace
+
+void renameFile(std::string_view fromDosPath, std::string_view toDosPath) {
+  renameHostFile(resolvePath(fromDosPath), resolvePath(toDosPath));
+}
+
+void renameToHostName(std::string_view fromDosPath, std::string_view hostName) {
+  const HostPath from = resolvePath(fromDosPath);
+  if (hostName.empty() || hostName.find('/') != std::string_view::npos || hostName == "." ||
+      hostName == "..") {
+    throw DosError(kPathFileAccessError);
+  }
+  HostPath to;
+  to.path = from.path.substr(0, from.path.rfind('/') + 1) + std::string(hostName);
+  struct stat st;
+  to.exists = lstatPath(to.path, st);
+  renameHostFile(from, to);
 }
 
 std::vector<DirEntry> listHostDirectory(const std::string& hostDir, ListDetail detail) {

@@ -46,6 +46,12 @@ void setReadOnly(std::string_view dosPath, bool readOnly);
 // when a directory along either path is missing.
 void renameFile(std::string_view fromDosPath, std::string_view toDosPath);
 
+// Renames the normal file at `fromDosPath` to the host name `hostName`
+// (one component, taken exactly as it is: "GAME.ZIP" beside "game.zip")
+// in the same directory, never replacing an entry of exactly that name.
+// Raises as renameFile does.
+void renameToHostName(std::string_view fromDosPath, std::string_view hostName);
+
 // What a directory entry is on the host (lstat: links are not followed).
 enum class EntryKind {
   kRegular,

@@ -46,6 +46,12 @@ std::string newRunId() {
   return hexText(bytes, sizeof bytes);
 }
 
+std::string hostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
 std::optional<std::string> fileSha256(std::string_view dosPath) {
   std::string host;
   try {

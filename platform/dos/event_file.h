@@ -26,6 +26,9 @@ bool appendEventLine(const std::string& hostPath, std::string_view line,
 // run can be told from those of others that share the file.
 std::string newRunId();
 
+// The name of this host (gethostname), "" when it cannot be had.
+std::string hostName();
+
 // The SHA-256 of the regular file `dosPath` in lower-case hexadecimal, or
 // nothing when it cannot be read.
 std::optional<std::string> fileSha256(std::string_view dosPath);

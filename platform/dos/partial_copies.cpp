@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -56,6 +58,43 @@ std::size_t removeStalePartialCopies(std::string_view dosDir) {
   } catch (const DosError&) {
     return 0;
   }
+}
+
+namespace {
+
+bool noSpace(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+
+}  // namespace
+
+bool lacksSpaceFor(std::string_view dosDir, std::uint64_t bytes) {
+  HostPath dir;
+  try {
+    dir = resolvePath(dosDir);
+  } catch (const DosError&) {
+    return false;
+  }
+  if (!dir.exists || !S_ISDIR(dir.mode)) return false;
+  const std::string probe =
+      dir.path + "/" + std::string(kPartialCopyPrefix) + "space-" + std::to_string(::getpid());
+  const int fd =
+      hostOpen(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return noSpace(errno);
+  // Held as a copy's partial file is, so that no other run's cleanup takes it.
+  ::flock(fd, LOCK_EX | LOCK_NB);
+  const std::vector<char> zeros(64 * 1024, 0);
+  std::uint64_t left = std::min(bytes, kSpaceProbeBytes);
+  bool full = false;
+  while (left > 0 && !full) {
+    const ssize_t wrote = hostWrite(fd, zeros.data(), std::min<std::uint64_t>(left, zeros.size()));
+    if (wrote <= 0) {
+      full = wrote < 0 && noSpace(errno);
+      break;
+    }
+    left -= static_cast<std::uint64_t>(wrote);
+  }
+  hostUnlink(probe.c_str());
+  hostClose(fd);
+  return full;
 }
 
 }  // namespace dos

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/dos/child_start.h"
 #include "platform/dos/dos_error.h"
@@ -222,6 +223,14 @@ std::string executableDirectory() {
   if (got <= 0) return ".";
   std::string path(buffer, static_cast<std::size_t>(got));
   return path.substr(0, path.find_last_of('/'));
+}
+
+std::optional<std::string> installedFile(std::string_view relative) {
+  const std::filesystem::path path =
+      (std::filesystem::path(executableDirectory()) / ".." / relative).lexically_normal();
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return path.string();
 }
 
 }  // namespace dos

@@ -58,4 +58,10 @@ std::optional<std::string> findExecutable(std::string_view name, const std::stri
 // Directory of the running executable.
 std::string executableDirectory();
 
+// The regular file `relative` (as "share/doc/zebscan/examples/ruzuvi.cfg")
+// of the install prefix the running executable is in (its bin/ directory's
+// parent), as a normal path; none when there is no such file there (a
+// build tree).
+std::optional<std::string> installedFile(std::string_view relative);
+
 }  // namespace dos

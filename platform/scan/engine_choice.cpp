@@ -44,13 +44,20 @@ bool holdsDatabase(const std::string& dir) {
   return false;
 }
 
-std::string chooseSignatures(const char* configured, const std::string& systemDir) {
+std::string chooseSignatures(const char* configured, const std::string& systemDir,
+                             const std::string& freshclamProgram) {
   if (configured != nullptr && *configured != '\0') return configured;
   if (holdsDatabase(systemDir)) return systemDir;
-  throw EngineStartError("no virus database: " + systemDir +
-                         " holds no ClamAV database; install Debian's clamav-freshclam "
-                         "(apt-get install clamav-freshclam) and run freshclam to fetch it, or "
-                         "name a database with ZEBSCAN_SIGNATURES");
+  std::error_code ec;
+  // With freshclam there, what is missing is its first download.
+  const std::string fetch =
+      std::filesystem::is_regular_file(freshclamProgram, ec)
+          ? "run freshclam (as root) to fetch it, and check that its service runs (systemctl "
+            "status clamav-freshclam)"
+          : "install Debian's clamav-freshclam (apt-get install clamav-freshclam) and run "
+            "freshclam to fetch it";
+  throw EngineStartError("no virus database: " + systemDir + " holds no ClamAV database; " + fetch +
+                         ", or name a database with ZEBSCAN_SIGNATURES");
 }
 
 std::unique_ptr<ClamavEngine> loadEngine(const std::string& temporaryDirectory,

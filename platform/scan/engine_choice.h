@@ -27,10 +27,15 @@ namespace scan {
 std::unique_ptr<ClamavEngine> loadEngine(const std::string& temporaryDirectory,
                                          std::string& signatures);
 
+// Debian's freshclam, which clamav-freshclam installs.
+inline constexpr char kFreshclamProgram[] = "/usr/bin/freshclam";
+
 // The database path for libclamav: `configured` (ZEBSCAN_SIGNATURES, may
 // be null) when not empty, else `systemDir` when it holds a database.
-// Throws EngineStartError saying what to install when neither.
-std::string chooseSignatures(const char* configured, const std::string& systemDir);
+// Throws EngineStartError when neither, saying what to do: install
+// clamav-freshclam, or run freshclam when `freshclamProgram` is there.
+std::string chooseSignatures(const char* configured, const std::string& systemDir,
+                             const std::string& freshclamProgram = kFreshclamProgram);
 
 // Whether a file of this name is one cl_load() reads from a directory.
 bool isDatabaseFile(std::string_view name);

@@ -44,23 +44,30 @@ TEST_F(EngineChoice, SystemDirectoryCountsOnlyWithADatabaseFile) {
   EXPECT_FALSE(holdsDatabase((root_ / "sub").string()));
 }
 
-TEST_F(EngineChoice, ConfiguredThenSystemElseRefusedSayingWhatToInstall) {
+TEST_F(EngineChoice, ConfiguredThenSystemElseRefusedSayingWhatToDo) {
   const std::string system = dirWith("system", "main.cvd");
   const std::string empty = dirWith("empty", "");
   EXPECT_EQ(chooseSignatures("/my/db.ndb", system), "/my/db.ndb");
   EXPECT_EQ(chooseSignatures("/my/db.ndb", empty), "/my/db.ndb");
   EXPECT_EQ(chooseSignatures(nullptr, system), system);
   EXPECT_EQ(chooseSignatures("", system), system);  // empty counts as unset
+  const std::string freshclam = dirWith("bin", "freshclam") + "/freshclam";
+  const std::string noFreshclam = (root_ / "bin" / "none").string();
   // Never the bundled test signatures in their place: they know one test file.
   for (const std::string& none : {empty, (root_ / "none").string()}) {
-    try {
-      chooseSignatures(nullptr, none);
-      ADD_FAILURE() << none;
-    } catch (const EngineStartError& e) {
-      const std::string why = e.what();
-      EXPECT_NE(why.find(none + " holds no ClamAV database"), std::string::npos) << why;
-      EXPECT_NE(why.find("clamav-freshclam"), std::string::npos) << why;
-      EXPECT_NE(why.find("run freshclam"), std::string::npos) << why;
+    for (const std::string& program : {noFreshclam, freshclam}) {
+      try {
+        chooseSignatures(nullptr, none, program);
+        ADD_FAILURE() << none;
+      } catch (const EngineStartError& e) {
+        const std::string why = e.what();
+        EXPECT_NE(why.find(none + " holds no ClamAV database"), std::string::npos) << why;
+        EXPECT_NE(why.find("run freshclam"), std::string::npos) << why;
+        // Installing is the step only while freshclam is not there.
+        EXPECT_EQ(why.find("apt-get install clamav-freshclam") != std::string::npos,
+                  program == noFreshclam)
+            << why;
+      }
     }
   }
 }

@@ -1,6 +1,5 @@
 #include "src/app/engine_watch.h"
 
-#include "platform/scan/database_age.h"
 #include "src/run/diagnostics.h"
 
 namespace zebscan {
@@ -8,8 +7,7 @@ namespace zebscan {
 void EngineWatch::started(EventRecord& events) const {
   if (engine_ == nullptr) return;
   for (const std::string& warning : engine_->warnings()) diagnostics().say(warning);
-  events.noteEngine(engine_->description(), engine_->signatureCount(),
-                    scan::databaseDateText(engine_->databaseTime()));
+  events.noteEngine(engine_->description(), engine_->signatureCount(), engine_->databaseTime());
 }
 
 bool EngineWatch::lostAfterArchive(Run& run) {

@@ -67,7 +67,8 @@ constexpr char kHelp[] =
     "\n"
     "See zebscan(1) and the operator's guide, operator.md.\n";
 
-constexpr std::string_view kVersion = "zebscan 1.00b\n";
+// Set by the build from the project's version (CMakeLists.txt).
+constexpr std::string_view kVersion = "zebscan " ZEBSCAN_VERSION_TEXT "\n";
 
 }  // namespace
 
@@ -95,6 +96,11 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (option == "--check") return zebscan::checkSetup();
+    if (option == "--upload") {
+      std::fprintf(stderr, "zebscan: --upload needs the path of the upload; usage: %s\n",
+                   kSynopsis);
+      return 2;
+    }
     std::fprintf(stderr, "zebscan: unknown option %s; usage: %s\n", argv[1], kSynopsis);
     return 2;
   }

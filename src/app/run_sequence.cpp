@@ -262,6 +262,7 @@ int runSequence(const std::optional<std::string>& upload) {
   if (dos::outputIsTerminal() && dos::errorsAreTerminal()) diagnostics().holdUntilFinish();
   int status = 0;
   std::string stopReason;  // for the events file
+  std::optional<Cause> stopCause;
   EventRecord events = EventRecord::fromEnvironment();
   std::unique_ptr<scan::RunEngine> engine;  // held to the end of the run
   try {
@@ -282,14 +283,16 @@ int runSequence(const std::optional<std::string>& upload) {
     closeFile(run.runLog);
     leaveWorkAreaEmpty(run);
     stopReason = explainFatalStop(stop, run.activity, run.state);
+    stopCause = zebscan::stopCause(stop, run.activity, run.state);
     diagnostics().say(stopReason);
     // An upload that is not in the target directory was never examined.
     status = run.uploadMissing ? kUnfinishedStatus : 255;
   } catch (const StopRequest& request) {
     stopReason = std::string("stopped by ") + dos::stopSignalName(request.signal);
+    stopCause = Cause{0, "signal"};
     status = stopRun(run, request.signal);
   }
-  events.writeRun(run, status, stopReason);
+  events.writeRun(run, status, stopReason, stopCause);
   diagnostics().summarize(run.state.logPath);
   return status;
 }

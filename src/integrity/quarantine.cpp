@@ -7,6 +7,7 @@
 #include "platform/dos/access.h"
 #include "platform/dos/directory.h"
 #include "platform/dos/dos_name.h"
+#include "platform/dos/partial_copies.h"
 #include "platform/dos/path_resolver.h"
 #include "src/integrity/examined_upload.h"
 #include "src/run/diagnostics.h"
@@ -56,41 +57,81 @@ bool holdsSameBytes(dos::File& original, const std::string& dosPath) {
   }
 }
 
+// An earlier file put aside for the copy: its DOS path now and the host
+// name it had.
+struct PutAside {
+  std::string dosPath;
+  std::string hostName;
+};
+
+std::string hostNameOf(const std::string& dosPath) {
+  const std::string host = dos::resolvePath(dosPath).path;
+  return host.substr(host.rfind('/') + 1);
+}
+
 // An earlier, different archive of the same name in quarantine is kept
 // under the first free name "NAME.1", "NAME.2", ... instead of being
 // replaced by the copy. The rename never replaces anything, so a name that
 // another run takes meanwhile is passed over.
-void keepEarlierQuarantined(dos::File& original, const std::string& copy) {
-  if (!fileAt(copy) || holdsSameBytes(original, copy)) return;
+std::optional<PutAside> keepEarlierQuarantined(dos::File& original, const std::string& copy) {
+  if (!fileAt(copy) || holdsSameBytes(original, copy)) return std::nullopt;
+  const std::string hostName = hostNameOf(copy);
   for (int n = 1; n < kMaxQuarantineNames; ++n) {
     const std::string aside = candidateName(copy, n);
     if (fileAt(aside)) continue;
     try {
       dos::renameFile(copy, aside);
-      return;
+      return PutAside{aside, hostName};
     } catch (const dos::DosError&) {
-      if (!fileAt(copy)) return;  // another run moved it aside first
+      if (!fileAt(copy)) return std::nullopt;  // another run moved it aside first
     }
+  }
+  return std::nullopt;
+}
+
+// An earlier file whose host name is a case variant of the copy's
+// (GAME.ZIP in quarantine, game.zip copied) stood aside only because the
+// copy would have been written over it; once the copy has a host name of
+// its own, the earlier file takes its own back, so that every name holds
+// the bytes the run log, standard error and the events file said it got.
+void restoreCaseVariant(const PutAside& aside, const std::string& arrived) {
+  if (hostNameOf(arrived) == aside.hostName) return;
+  try {
+    dos::renameToHostName(aside.dosPath, aside.hostName);
+  } catch (const dos::DosError&) {
+    diagnostics().say("the earlier " + aside.hostName + " in quarantine is kept as " +
+                      aside.dosPath + ": its name was taken meanwhile");
   }
 }
 
 // Where the copy of `original` arrived: the first of "NAME", "NAME.1", ...
 // that holds its bytes. Another run may have put its own archive of the
-// same name first, or moved this copy aside. Raises 53 when none does.
-std::string arrivedCopy(dos::File& original, const std::string& copy) {
+// same name first, or moved this copy aside. Raises 53 when none does, 61
+// when the quarantine directory has no space left for it (the copy says
+// why only on the screen).
+std::string arrivedCopy(dos::File& original, const std::string& copy,
+                        const std::string& quarantineDir) {
   for (int n = 0; n < kMaxQuarantineNames; ++n) {
     const std::string candidate = candidateName(copy, n);
     if (holdsSameBytes(original, candidate)) return candidate;
     if (n > 0 && !fileAt(candidate)) break;
+  }
+  const std::uint64_t size = original.length();
+  if (dos::lacksSpaceFor(quarantineDir, size)) {
+    throw RunError(dos::kDiskFull, "no space left in the quarantine directory " + quarantineDir +
+                                       " for the copy (" + std::to_string(size) +
+                                       " bytes); the archive stays");
   }
   throw RunError(dos::kFileNotFound, "no copy of the archive arrived in the quarantine directory");
 }
 
 // Deletes the archive with "del", which removes it only while it is still
 // the file that was copied; then checks that it is gone. An upload sent
-// again under the same name meanwhile is kept.
+// again under the same name meanwhile is kept; another file the name
+// stands for now (a case variant, game.zip once GAME.ZIP is gone) is an
+// upload of its own, listed by itself.
 void deleteQuarantinedSource(const std::string& archive, const std::string& source,
-                             const std::string& identity) {
+                             const std::string& identity, const std::string& sourceHost) {
   if (dos::pathIdentity(source) == identity) dos::setReadOnly(source, false);
   // Always the copied file's identity: whatever else holds the name now is
   // an upload nobody has looked at.
@@ -102,7 +143,9 @@ void deleteQuarantinedSource(const std::string& archive, const std::string& sour
                    "the archive was copied to quarantine but could not be deleted from " +
                        dos::hostLocation(source) + ": it is still downloadable");
   }
-  diagnostics().say("a new upload of the same name arrived in " + dos::hostLocation(source) +
+  const std::string now = dos::hostLocation(source);
+  if (now != sourceHost) return;
+  diagnostics().say("a new upload of the same name arrived in " + now +
                     " while its predecessor was moved; it was kept and is processed next run");
 }
 
@@ -130,22 +173,26 @@ void quarantineArchive(Run& run, std::string_view separator, std::string_view re
   // not by its name.
   std::unique_ptr<dos::File> original;
   std::string identity;
+  std::string sourceHost;
+  std::optional<PutAside> aside;
   std::string arrived;
   bool moved = false;
   run.step([&] {
     original = dos::File::open(source, dos::OpenMode::kInput);
     identity = original->identity();
+    sourceHost = dos::hostLocation(source);
     if (!stillTheExaminedFile(run, *original)) return;
-    keepEarlierQuarantined(*original, copy);
+    aside = keepEarlierQuarantined(*original, copy);
     runChildCommand("copy " + archive + std::string(separator) + quoted(s.quarantineDir));
   });
   run.step([&] {
     if (run.evidence.changed) return;
-    arrived = arrivedCopy(openedFile(original), copy);
+    arrived = arrivedCopy(openedFile(original), copy, s.quarantineDir);
+    if (aside) restoreCaseVariant(*aside, arrived);
     // The copy holds the examined bytes; the delete waits until the name
     // is seen to hold them too, so that bytes written since are kept.
     if (!stillTheExaminedFile(run, openedFile(original))) return;
-    deleteQuarantinedSource(archive, source, identity);
+    deleteQuarantinedSource(archive, source, identity, sourceHost);
     moved = true;
   });
   run.step([&] { closeFile(original); });
@@ -193,11 +240,12 @@ void handleDamagedArchive(Run& run) {
   run.step([&] { printLine({"--> ZEBScan is moving ", s.archiveName, " to ", s.quarantineDir}); });
   run.step([&] { run.writeLogLine({"-> ZEBScan detected that ", s.archiveName, " had Errors"}); });
   run.step([&] { run.writeLogLine({"--> ", s.archiveName, " was moved to ", s.quarantineDir}); });
+  const bool tested = !run.evidence.testProblems.empty();
   const std::string reason =
-      !run.evidence.testProblems.empty()
+      tested
           ? "damaged: " + run.evidence.testProblems
           : "not tested: the archiver's test gave no result (missing, or stopped before its end)";
-  run.evidence.verdict = "damaged";
+  run.evidence.verdict = tested ? kVerdictDamaged : kVerdictNotExamined;
   quarantineArchive(run, ",", reason);
   run.step([&] { moveTo(layout::kMessageLine); });
 }

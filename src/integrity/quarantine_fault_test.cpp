@@ -73,6 +73,38 @@ TEST_F(QuarantineFaultTest, ACopyThatCannotBePlacedNeverDeletesTheArchive) {
   }
 }
 
+// A copy cut short by a full disk or a quota is told as that, not as a
+// copy that went missing; other failed writes stay "no copy arrived".
+TEST_F(QuarantineFaultTest, ACopyWithoutSpaceSaysNoSpaceLeft) {
+  const struct {
+    int err;
+    int code;
+    const char* says;
+  } cases[] = {
+      {ENOSPC, 61, "no space left in the quarantine directory \\BAD for the copy (13 bytes)"},
+      {EDQUOT, 61, "no space left in the quarantine directory"},
+      {EIO, 53, "no copy of the archive arrived in the quarantine directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    InProcessInterpreter interpreter;
+    FaultyHostIo disk;
+    // The copy's first write and the probe's after it (the copy's partial
+    // file is not opened through the seam, so no path can name it).
+    disk.fail({.call = Call::kWrite, .err = c.err, .times = 2});
+    dos::ScopedHostIo seam(disk);
+    ::testing::internal::CaptureStderr();
+    quarantineArchive(stage_->run(), ",", "damaged");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(stage_->log(), trapLine(c.code));
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_EQ(readHostFile(target_ + "/A.ZIP"), "damaged bytes");
+    EXPECT_TRUE(badIsEmpty());  // the probe is gone too
+    std::filesystem::remove(home_ + "/run.log");
+    stage_->run().runLog = dos::File::open("\\RUZUVI\\run.log", dos::OpenMode::kOutput);
+  }
+}
+
 TEST_F(QuarantineFaultTest, AnArchiveTheDeleteLeftIsReportedAndKept) {
   InProcessInterpreter interpreter;
   FaultyHostIo disk;

@@ -1,5 +1,6 @@
 #include "src/report/event_record.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "platform/dos/access.h"
@@ -14,6 +15,47 @@ namespace {
 
 std::string now() { return dos::rfc3339Now(); }
 
+nlohmann::json causeJson(const Cause& cause) {
+  return {{"code", cause.code == 0 ? nlohmann::json() : nlohmann::json(cause.code)},
+          {"word", cause.word}};
+}
+
+// The errors told on standard error since the last line, with their causes.
+nlohmann::json errorsJson() {
+  nlohmann::json errors = nlohmann::json::array();
+  for (const NotedError& error : diagnostics().takeErrors()) {
+    nlohmann::json one = {{"cause", causeJson(error.cause)}};
+    putText(one, "text", error.text);
+    errors.push_back(one);
+  }
+  return errors;
+}
+
+nlohmann::json reportedFilesJson(const std::vector<ReportedFile>& files, const char* detail) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const ReportedFile& reported : files) {
+    nlohmann::json one;
+    putText(one, "file", reported.file);
+    putText(one, detail, reported.detail);
+    list.push_back(one);
+  }
+  return list;
+}
+
+// The signature names of the files found, each once, in the report's order.
+nlohmann::json signatureNames(const std::vector<ReportedFile>& found) {
+  nlohmann::json names = nlohmann::json::array();
+  std::vector<std::string> seen;
+  for (const ReportedFile& reported : found) {
+    if (std::find(seen.begin(), seen.end(), reported.detail) != seen.end()) continue;
+    seen.push_back(reported.detail);
+    nlohmann::json one;
+    putText(one, "name", reported.detail);
+    names.push_back(one["name"]);
+  }
+  return names;
+}
+
 }  // namespace
 
 EventRecord EventRecord::fromEnvironment() {
@@ -21,13 +63,25 @@ EventRecord EventRecord::fromEnvironment() {
   if (std::optional<std::string> path = dos::eventFilePath()) record.path_ = *path;
   record.startedAt_ = now();
   record.runId_ = dos::newRunId();
+  if (record.active()) record.host_ = dos::hostName();
   return record;
 }
 
-void EventRecord::noteEngine(std::string description, long signatures, std::string databaseDate) {
+void EventRecord::noteEngine(std::string description, long signatures, std::time_t databaseTime) {
   engine_ = std::move(description);
   signatures_ = signatures;
-  databaseDate_ = std::move(databaseDate);
+  databaseTime_ = databaseTime;
+}
+
+nlohmann::json EventRecord::startLine(const char* event, const Run& run) const {
+  nlohmann::json line = {
+      {"event", event},
+      {"run_id", runId_},
+      {"kind", run.upload ? "upload" : "night"},
+      {"time", now()},
+  };
+  putText(line, "host", host_);
+  return line;
 }
 
 void EventRecord::noteArchive(const Run& run) {
@@ -55,24 +109,27 @@ void EventRecord::noteArchive(const Run& run) {
 }
 
 void EventRecord::writeArchive(const Run& run) {
+  nlohmann::json errors = errorsJson();
   if (!active()) return;
   const RunState& s = run.state;
   const ArchiveEvidence& e = run.evidence;
   archives_ += 1;
   if (!e.movedTo.empty()) moved_ += 1;
   if (e.verdict == kLeftUntouched) left_ += 1;
-  nlohmann::json line = {
-      {"event", "archive"}, {"run_id", runId_},
-      {"time", now()},      {"size", size_},
-      {"sha256", sha256_},  {"verdict", e.verdict.empty() ? "clean" : e.verdict},
-  };
+  nlohmann::json line = startLine("archive", run);
+  line["size"] = size_;
+  line["sha256"] = sha256_;
+  line["verdict"] = e.verdict.empty() ? kVerdictClean : e.verdict;
   putText(line, "archive", s.archiveName);
   putText(line, "dos_path", archivePath(s));
   putText(line, "host_path", hostPath_);
   putText(line, "reason", e.reason);
   putText(line, "moved_to", e.movedTo);
   putText(line, "engine", e.engine);
-  putText(line, "signatures", e.findings);
+  line["signatures"] = signatureNames(e.found);
+  line["found"] = reportedFilesJson(e.found, "signature");
+  line["not_examined"] = reportedFilesJson(e.notExamined, "why");
+  line["errors"] = std::move(errors);
   if (hostPaths_.size() > 1) {
     nlohmann::json paths = nlohmann::json::array();
     for (const std::string& path : hostPaths_) {
@@ -86,7 +143,9 @@ void EventRecord::writeArchive(const Run& run) {
   append(line.dump(), e.movedTo.empty() ? dos::Durability::kCached : dos::Durability::kOnDisk);
 }
 
-void EventRecord::writeRun(const Run& run, int exitStatus, const std::string& stopReason) {
+void EventRecord::writeRun(const Run& run, int exitStatus, const std::string& stopReason,
+                           const std::optional<Cause>& stopCause) {
+  nlohmann::json errors = errorsJson();
   if (!active()) return;
   const RunState& s = run.state;
   nlohmann::json unfinished = nlohmann::json::array();
@@ -95,23 +154,22 @@ void EventRecord::writeRun(const Run& run, int exitStatus, const std::string& st
     putText(one, "reason", reason);
     unfinished.push_back(one);
   }
-  nlohmann::json line = {
-      {"event", "run"},
-      {"run_id", runId_},
-      {"start", startedAt_},
-      {"end", now()},
-      {"archives_listed", s.totalArchives},
-      {"archives_processed", archives_},
-      {"moved", moved_},
-      {"left", left_},
-      {"errors", diagnostics().errors()},
-      {"unfinished", unfinished},
-      {"exit_status", exitStatus},
-      {"signature_count", signatures_ < 0 ? nlohmann::json() : nlohmann::json(signatures_)},
-      {"database_date", databaseDate_},
-  };
+  nlohmann::json line = startLine("run", run);
+  line["start_time"] = startedAt_;
+  line["archives_listed"] = s.totalArchives;
+  line["archives_processed"] = archives_;
+  line["moved"] = moved_;
+  line["left"] = left_;
+  line["error_count"] = diagnostics().errors();
+  line["errors"] = std::move(errors);
+  line["unfinished"] = unfinished;
+  line["exit_status"] = exitStatus;
+  line["signature_count"] = signatures_ < 0 ? nlohmann::json() : nlohmann::json(signatures_);
+  line["database_time"] =
+      databaseTime_ == 0 ? nlohmann::json() : nlohmann::json(dos::rfc3339(databaseTime_));
   putText(line, "target", s.targetDir);
   putText(line, "stop_reason", stopReason);
+  line["stop_cause"] = stopCause ? causeJson(*stopCause) : nlohmann::json();
   putText(line, "engine", engine_);
   append(line.dump(), dos::Durability::kOnDisk);
 }

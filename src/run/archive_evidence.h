@@ -9,13 +9,30 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/dos/upload_pin.h"
 
 namespace zebscan {
 
+// The verdicts of the events file. A finding (damaged: the archiver's
+// test found errors; possibly infected: the scanner found something) is
+// told apart from an archive that could not be looked at (not examined:
+// the test gave no result, the scanner wrote no complete report, or the
+// examination fell short), which is moved all the same.
+inline constexpr char kVerdictClean[] = "clean";
+inline constexpr char kVerdictDamaged[] = "damaged";
+inline constexpr char kVerdictPossiblyInfected[] = "possibly infected";
+inline constexpr char kVerdictNotExamined[] = "not examined";
 // The verdict of an archive left for the next run, unjudged.
 inline constexpr char kLeftUntouched[] = "left untouched";
+
+// A file the scan report names: found by a signature (`detail` its name)
+// or not examined (`detail` why).
+struct ReportedFile {
+  std::string file;
+  std::string detail;
+};
 
 struct ArchiveEvidence {
   // The file and bytes this examination applies to, pinned before the
@@ -37,11 +54,12 @@ struct ArchiveEvidence {
   bool scanUnreported = false;
 
   // The outcome, for the events file.
-  std::string verdict;   // "clean", "damaged", "possibly infected" or kLeftUntouched
-  std::string reason;    // why it was moved
-  std::string movedTo;   // the quarantined copy's host path, once moved
-  std::string engine;    // the scan report's engine line
-  std::string findings;  // the scan report's lines naming a file
+  std::string verdict;                    // one of the verdicts above; empty: clean
+  std::string reason;                     // why it was moved
+  std::string movedTo;                    // the quarantined copy's host path, once moved
+  std::string engine;                     // the scan report's engine line
+  std::vector<ReportedFile> found;        // the scan report's files found
+  std::vector<ReportedFile> notExamined;  // and those it could not examine
 };
 
 }  // namespace zebscan

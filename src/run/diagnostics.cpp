@@ -1,5 +1,7 @@
 #include "src/run/diagnostics.h"
 
+#include <utility>
+
 #include "platform/dos/process.h"
 
 namespace zebscan {
@@ -14,6 +16,13 @@ void Diagnostics::say(std::string_view line) {
     dos::writeStandardError(text);
   }
 }
+
+void Diagnostics::noteError(std::string text, Cause cause) {
+  ++errors_;
+  noted_.push_back({std::move(text), std::move(cause)});
+}
+
+std::vector<NotedError> Diagnostics::takeErrors() { return std::exchange(noted_, {}); }
 
 void Diagnostics::summarize(std::string_view logPath) {
   if (moved_ > 0 || errors_ > 0) {

@@ -13,7 +13,15 @@
 #include <string_view>
 #include <vector>
 
+#include "src/run/cause.h"
+
 namespace zebscan {
+
+// An error told on standard error, for the events file.
+struct NotedError {
+  std::string text;  // the line, without "zebscan: "
+  Cause cause;
+};
 
 class Diagnostics {
  public:
@@ -22,8 +30,12 @@ class Diagnostics {
 
   // Counts for the closing line.
   void noteMoved() { ++moved_; }
-  void noteError() { ++errors_; }
+  // One more error, said as `text` (by the caller), kept with its cause
+  // until the events file takes it.
+  void noteError(std::string text, Cause cause);
   long errors() const { return errors_; }
+  // The errors noted since the last call, oldest first.
+  std::vector<NotedError> takeErrors();
 
   // One closing line when anything was moved or failed, naming `logPath`.
   void summarize(std::string_view logPath);
@@ -40,6 +52,7 @@ class Diagnostics {
   long moved_ = 0;
   long errors_ = 0;
   std::vector<std::string> held_;
+  std::vector<NotedError> noted_;
 };
 
 // The process-wide diagnostics.

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "src/run/cause.h"
 #include "src/run/run.h"
 
 namespace zebscan {
@@ -18,5 +19,11 @@ void showFatalReport(const FatalStop& stop);
 // concerned, and what to do.
 std::string explainFatalStop(const FatalStop& stop, std::string_view activity,
                              const RunState& state);
+
+// The same stop for a machine: the DOS code of the failure the trap could
+// not handle (the stop's own when there is none) and the word of its
+// situation ("config-missing", "run-log-held", "engine-unavailable", ...),
+// or of that code alone when the stop has no situation of its own.
+Cause stopCause(const FatalStop& stop, std::string_view activity, const RunState& state);
 
 }  // namespace zebscan

@@ -58,7 +58,9 @@ TEST(FatalReportTest, TheOperatorsLineNamesTheCauseAndWhatToDo) {
        kReading,
        std::nullopt,
        fatal52 + kReading + ": ruzuvi.cfg is missing in the home directory " + where +
-           " [cannot open ruzuvi.cfg: No such file or directory]"},
+           ": copy the package's example (share/doc/zebscan/examples/ruzuvi.cfg below its "
+           "install prefix, packaging/ruzuvi.cfg in the source) into it and edit its four "
+           "lines [cannot open ruzuvi.cfg: No such file or directory]"},
       {{52, "", 70, ""},
        kReading,
        "",
@@ -108,6 +110,39 @@ TEST(FatalReportTest, TheOperatorsLineNamesTheCauseAndWhatToDo) {
     if (c.config) test_support::writeHostFile(home + "/ruzuvi.cfg", *c.config);
     EXPECT_EQ(explainFatalStop(c.stop, c.activity, state), c.line)
         << "error " << c.stop.firstCode << " while " << c.activity;
+  }
+}
+
+// Every stop the screen reports as 52 says, for a machine, the failure the
+// trap could not handle and the situation's word.
+TEST(FatalReportTest, TheStopsCauseIsTheFirstFailureAndTheSituationsWord) {
+  test_support::freshHome();
+  const struct {
+    FatalStop stop;
+    const char* activity;
+    int code;
+    const char* word;
+  } cases[] = {
+      {{76, "", 76, ""}, "making the home directory \\RUZUVI current", 76, "home-missing"},
+      {{52, "", 53, ""}, kReading, 53, "config-missing"},
+      {{52, "", 62, ""}, kReading, 62, "config-incomplete"},
+      {{52, "", 70, ""}, kLogOpen, 70, "run-log-held"},
+      {{52, "", 76, ""}, kLogOpen, 76, "run-log-directory-missing"},
+      {{52, "", 5, "the scan engine cannot start: no signatures"},
+       "checking the setup",
+       5,
+       "engine-unavailable"},
+      {{52, "", 76, "the target directory ..."}, "checking the setup", 76, "setup-invalid"},
+      {{52, "", 75, ""}, "writing the summary report ruzuvi.rpt", 75, "report-unwritable"},
+      {{52, "", 61, ""}, "", 61, "run-log-write-failed"},
+      {{61, "", 0, ""}, "", 61, "no-space"},
+      {{6, "", 0, ""}, "", 6, "overflow"},
+  };
+  const RunState state;
+  for (const auto& c : cases) {
+    const Cause cause = stopCause(c.stop, c.activity, state);
+    EXPECT_EQ(cause.code, c.code) << c.activity;
+    EXPECT_EQ(cause.word, c.word) << c.activity;
   }
 }
 

@@ -60,7 +60,7 @@ void Run::tellOperator(const RunError& error, const std::source_location& where)
   line += ": ";
   line += error.detail().empty() ? "a step at " + stepAddress(where) + " failed" : error.detail();
   diagnostics().say(line);
-  diagnostics().noteError();
+  diagnostics().noteError(line, causeOf(error.code()));
 }
 
 bool Run::atEnd(const std::unique_ptr<dos::File>& file, std::source_location where) {

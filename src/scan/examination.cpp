@@ -42,9 +42,16 @@ ScanCoverage readScanCoverage(const std::string& reportPath) {
       coverage.engine = std::string(line.substr(kEngineLabel.size()));
     } else if (line == kClosingLine) {
       coverage.complete = true;
-    } else if (line.find(kFound) != std::string_view::npos ||
-               line.find(kNotExamined) != std::string_view::npos) {
+    } else if (const std::size_t found = line.find(kFound); found != std::string_view::npos) {
       coverage.findings.append(coverage.findings.empty() ? "" : "; ").append(line);
+      coverage.found.push_back(
+          {std::string(line.substr(0, found)), std::string(line.substr(found + kFound.size()))});
+    } else if (const std::size_t not_examined = line.find(kNotExamined);
+               not_examined != std::string_view::npos) {
+      coverage.findings.append(coverage.findings.empty() ? "" : "; ").append(line);
+      coverage.notExamined.push_back(
+          {std::string(line.substr(0, not_examined)),
+           std::string(line.substr(not_examined + kNotExamined.size()))});
     }
     start = end + 2;
   }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/dos/tree.h"
 #include "src/run/archive_evidence.h"
@@ -16,10 +17,12 @@ namespace zebscan {
 
 // What the scan report shows beyond its verdict line.
 struct ScanCoverage {
-  bool complete = false;   // the report ends with its closing line
-  long filesScanned = -1;  // from "Files Scanned:", -1 when absent
-  std::string findings;    // the lines naming a file found or not examined
-  std::string engine;      // what the "Engine:" line names
+  bool complete = false;                  // the report ends with its closing line
+  long filesScanned = -1;                 // from "Files Scanned:", -1 when absent
+  std::string findings;                   // the lines naming a file found or not examined
+  std::string engine;                     // what the "Engine:" line names
+  std::vector<ReportedFile> found;        // the lines of `findings`, split: files found
+  std::vector<ReportedFile> notExamined;  // and files not examined
 };
 
 // Reads the report at `reportPath` (a DOS path). Raises nothing: a report

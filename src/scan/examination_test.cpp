@@ -11,7 +11,7 @@ TEST(ExaminationTest, CleanOnlyWhenEveryListedFileWasExtractedAndScanned) {
   full.listedFiles = 3;
   full.listedBytes = 300;
   const dos::TreeSummary allThere{3, 300, 1, 0, true};
-  const ScanCoverage scanned{true, 3, "", ""};
+  const ScanCoverage scanned{true, 3, "", "", {}, {}};
 
   struct Case {
     const char* what;
@@ -28,7 +28,7 @@ TEST(ExaminationTest, CleanOnlyWhenEveryListedFileWasExtractedAndScanned) {
   cutListing.listingComplete = false;
   const Case cases[] = {
       {"all there", full, allThere, scanned, nullptr},
-      {"more scanned than listed", full, allThere, {true, 5, "", ""}, nullptr},
+      {"more scanned than listed", full, allThere, {true, 5, "", "", {}, {}}, nullptr},
       {"work directory not emptied", notEmptied, allThere, scanned, "the work directory"},
       {"no extraction", notExtracted, allThere, scanned, "the archive was not extracted"},
       {"listing cut short", cutListing, allThere, scanned, "the archiver's contents listing"},
@@ -36,9 +36,21 @@ TEST(ExaminationTest, CleanOnlyWhenEveryListedFileWasExtractedAndScanned) {
       {"a file cut short", full, {3, 299, 1, 0, true}, scanned, "the extracted files hold 299"},
       {"a link in the work directory", full, {3, 300, 1, 1, true}, scanned, "the work directory"},
       {"an unreadable directory", full, {3, 300, 1, 0, false}, scanned, "the work directory"},
-      {"report cut short", full, allThere, {false, 3, "", ""}, "the scan report is missing"},
-      {"report without a count", full, allThere, {true, -1, "", ""}, "the scan report is missing"},
-      {"fewer scanned", full, allThere, {true, 2, "", ""}, "the scanner examined 2 files of 3"},
+      {"report cut short",
+       full,
+       allThere,
+       {false, 3, "", "", {}, {}},
+       "the scan report is missing"},
+      {"report without a count",
+       full,
+       allThere,
+       {true, -1, "", "", {}, {}},
+       "the scan report is missing"},
+      {"fewer scanned",
+       full,
+       allThere,
+       {true, 2, "", "", {}, {}},
+       "the scanner examined 2 files of 3"},
   };
   for (const Case& c : cases) {
     const std::string reason = incompleteExamination(c.evidence, c.extracted, c.coverage);

@@ -42,6 +42,14 @@ TEST_F(ReportRoundTripTest, TheStageReadsWhatTheScannerWrote) {
     EXPECT_EQ(coverage.filesScanned, static_cast<long>(c.result.scanned));
     EXPECT_EQ(coverage.engine, "libclamav 1.4.6_ 1 signature");  // no comma in a report
     EXPECT_EQ(coverage.findings, c.findings);
+    // The same lines split into their file and signature or reason.
+    ASSERT_EQ(coverage.found.size() + coverage.notExamined.size(), c.result.findings.size());
+    if (!coverage.found.empty()) {
+      EXPECT_EQ(coverage.found[0].file, "C:\\RUZUVI\\TEMPDIR\\EICAR.COM");
+      EXPECT_EQ(coverage.found[0].detail, "Test.EICAR");
+      EXPECT_EQ(coverage.notExamined[0].file, "C:\\RUZUVI\\TEMPDIR\\SUB\\PIPE");
+      EXPECT_EQ(coverage.notExamined[0].detail, "a named pipe");
+    }
   }
   EXPECT_EQ(stage_->log(), "");
 }

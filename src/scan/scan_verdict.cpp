@@ -79,7 +79,8 @@ void scanWorkDirectory(Run& run) {
   run.step([&] {
     const ScanCoverage coverage = readScanCoverage("zebvscn.1");
     findings = coverage.findings;
-    run.evidence.findings = coverage.findings;
+    run.evidence.found = coverage.found;
+    run.evidence.notExamined = coverage.notExamined;
     run.evidence.engine = coverage.engine;
     run.evidence.scanUnreported = !coverage.complete;
     infected = verdictLine.empty() || possiblyInfected(verdictLine);
@@ -116,7 +117,12 @@ void scanWorkDirectory(Run& run) {
                                : !shortfall.empty()  ? "not examined in full: " + shortfall
                                : verdictLine.empty() ? "not examined: the scanner wrote no report"
                                                      : "possible virus: the scan report says so";
-    run.evidence.verdict = "possibly infected";
+    // A finding only where the scanner found something: a report that
+    // names no file found, or is missing, is an archive not looked at.
+    const bool found =
+        !run.evidence.found.empty() ||
+        (!verdictLine.empty() && run.evidence.notExamined.empty() && shortfall.empty());
+    run.evidence.verdict = found ? kVerdictPossiblyInfected : kVerdictNotExamined;
     quarantineArchive(run, " ,", reason);
   }
   run.step([&] { runChildCommand("del zebvscn.1 > nul"); });

@@ -128,6 +128,7 @@ TEST_F(ScanStageTest, APossiblyInfectedArchiveIsLoggedWithItsReportAndMoved) {
   // One rejected entry, then Enter.
   EXPECT_EQ(console().keyboardLeft(), "left for later\n");
   for (int row = 11; row <= 18; ++row) EXPECT_EQ(console().row(row), "") << "row " << row;
+  EXPECT_EQ(stage().run().evidence.verdict, kVerdictPossiblyInfected);  // the scanner says so
   EXPECT_EQ(scanner.commands(),
             (std::vector<std::string>{std::string(kScanCommand), "copy \\TARGET\\A.ZIP ,\\BAD",
                                       "del \\TARGET\\A.ZIP", "del zebvscn.1 > nul"}));
@@ -170,6 +171,35 @@ TEST_F(ScanStageTest, AReportWithoutFindingsThatDoesNotCoverTheListingIsNoEviden
             "disk or a failed extraction)\r\n");
   EXPECT_EQ(stage().state().movedCount, 5);
   EXPECT_TRUE(test_support::hostExists(test_support::driveRoot() + "/BAD/A.ZIP"));
+  EXPECT_EQ(stage().run().evidence.verdict, kVerdictNotExamined);
+}
+
+// Moved either way; the verdict tells a finding from an archive that
+// could not be looked at (an engine outage, a file beyond its limits).
+TEST_F(ScanStageTest, TheVerdictTellsAFindingFromWhatWasNotExamined) {
+  const std::string header =
+      "ZEBScan virus scan report\r\nFiles Possibly Infected:      1\r\n"
+      "Files Scanned:                1\r\n\r\n";
+  const struct {
+    std::string findings;
+    const char* verdict;
+  } cases[] = {
+      {"C:\\RUZUVI\\TEMPDIR\\EICAR.COM  FOUND Eicar-Signature\r\n", kVerdictPossiblyInfected},
+      {"C:\\RUZUVI\\TEMPDIR\\BIG.DAT  NOT EXAMINED beyond the size limit\r\n", kVerdictNotExamined},
+      {"C:\\RUZUVI\\TEMPDIR\\BIG.DAT  NOT EXAMINED the engine stopped\r\n"
+       "C:\\RUZUVI\\TEMPDIR\\EICAR.COM  FOUND Eicar-Signature\r\n",
+       kVerdictPossiblyInfected},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.findings);
+    writeHostFile(test_support::driveRoot() + "/TARGET/A.ZIP", "archive bytes");
+    std::filesystem::remove_all(test_support::driveRoot() + "/BAD");
+    std::filesystem::create_directory(test_support::driveRoot() + "/BAD");
+    test_support::FakeScanner scanner(header + c.findings + "\r\nEnd of report\r\n");
+    scanWorkDirectory(stage().run());
+    EXPECT_EQ(stage().run().evidence.verdict, c.verdict);
+    EXPECT_FALSE(test_support::hostExists(test_support::driveRoot() + "/TARGET/A.ZIP"));
+  }
 }
 
 TEST_F(ScanStageTest, NoReportCountsAsPossiblyInfected) {
@@ -180,6 +210,7 @@ TEST_F(ScanStageTest, NoReportCountsAsPossiblyInfected) {
                                trapLine(52));
   EXPECT_EQ(stage().state().movedCount, 5);
   EXPECT_FALSE(test_support::hostExists(test_support::driveRoot() + "/TARGET/A.ZIP"));
+  EXPECT_EQ(stage().run().evidence.verdict, kVerdictNotExamined);
 }
 
 }  // namespace

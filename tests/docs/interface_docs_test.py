@@ -219,13 +219,26 @@ class GuideContentsTest(unittest.TestCase):
             self.assertEqual(anchor, re.sub(r"[^\w\- ]", "", title.lower()).replace(" ", "-"))
 
 
+class VersionTest(unittest.TestCase):
+    """One version, the project's (CMakeLists.txt): --version prints it and
+    the manual page's header names it."""
+
+    def test_the_version_is_the_projects(self):
+        project = re.search(r"^project\(zebscan VERSION ([0-9.]+) ", source_text("CMakeLists.txt"),
+                            re.M).group(1)
+        done = subprocess.run([ZEBSCAN, "--version"], capture_output=True, timeout=30)
+        self.assertEqual((done.returncode, done.stdout), (0, f"zebscan {project}\n".encode()))
+        header = source_text("docs/zebscan.1").splitlines()[0]
+        self.assertIn(f'"ZEBScan {project}"', header)
+
+
 class UsageErrorTest(unittest.TestCase):
     """A usage error is one line on standard error and status 2; its twin,
     --help, prints the whole text on standard output."""
 
     def test_a_usage_error_is_one_line(self):
         synopsis = help_text().splitlines()[0].removeprefix("Usage: ")
-        for args in (["--bogus"], ["-x"], ["--check", "--help"]):
+        for args in (["--bogus"], ["-x"], ["--check", "--help"], ["--upload"]):
             with self.subTest(args):
                 done = subprocess.run([ZEBSCAN] + args, capture_output=True, timeout=30,
                                       cwd="/", env={"PATH": "/usr/bin:/bin"})
@@ -235,6 +248,15 @@ class UsageErrorTest(unittest.TestCase):
                 self.assertEqual(len(lines), 1, lines)
                 self.assertTrue(lines[0].startswith("zebscan: "), lines)
                 self.assertTrue(lines[0].endswith("; usage: " + synopsis), lines)
+                if args == ["--upload"]:
+                    self.assertIn("--upload needs the path of the upload", lines[0])
+
+    def test_the_manual_page_shows_the_synopsis_of_the_help(self):
+        synopsis = help_text().splitlines()[0].removeprefix("Usage: ")
+        lines = man_sections()["SYNOPSIS"]
+        text = " ".join(re.sub(r"^\.B ", "", line) for line in lines)
+        text = re.sub(r"\\f[BIR]", "", text).replace("\\-", "-")
+        self.assertEqual(text, synopsis)
 
     def test_help_goes_to_standard_output(self):
         done = subprocess.run([ZEBSCAN, "--help"], capture_output=True, timeout=30)

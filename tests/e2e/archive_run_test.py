@@ -285,7 +285,7 @@ class ArchiveRunTest(DriveTest):
                 self.assertNotIn("engine", result.stderr)
                 self.assertEqual(self.home_files(), ["ruzuvi.cfg"])
 
-    def test_without_clamd_or_a_database_the_run_says_what_to_install(self):
+    def test_without_clamd_or_a_database_the_run_says_what_to_do(self):
         system = "/var/lib/clamav"  # libclamav's database directory on Debian
         if os.path.isdir(system) and any(name.endswith((".cvd", ".cld", ".cud", ".ndb", ".hdb"))
                                          for name in os.listdir(system)):
@@ -294,9 +294,11 @@ class ArchiveRunTest(DriveTest):
         result = self.run_zebscan(env={"ZEBSCAN_SIGNATURES": ""})  # the bundled ones unnamed
         self.assertEqual(result.status, 255)
         self.assertEqual(os.listdir(self.path("UP")), ["GAMES.ZIP"])
-        self.assertIn("/var/lib/clamav holds no ClamAV database; install Debian's "
-                      "clamav-freshclam", result.stderr)
+        self.assertIn("/var/lib/clamav holds no ClamAV database; ", result.stderr)
         self.assertIn("run freshclam", result.stderr)
+        # Installing clamav-freshclam is the step only where it is missing.
+        self.assertEqual("apt-get install clamav-freshclam" in result.stderr,
+                         not os.path.exists("/usr/bin/freshclam"), result.stderr)
 
     def test_an_old_database_is_a_warning_and_the_run_goes_on(self):
         self.make_zip("UP/GAMES.ZIP", [("readme.txt", b"clean")])

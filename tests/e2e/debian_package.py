@@ -43,6 +43,9 @@ BOOKKEEPING = ("var/lib/dpkg/", "var/log/dpkg.log", "var/log/apt/", "var/cache/d
                "etc/gshadow", "etc/subuid", "etc/subgid", "etc/.pwd.lock", "run/", TEST_DIR + "/",
                POLICY[1:])
 TIMER_LINK = "/etc/systemd/system/timers.target.wants/zebscan.timer"
+# The package is built with a version of its own (scripts/package.sh
+# VERSION), which the package and `zebscan --version` must both carry.
+VERSION = "1.1.0+packagetest"
 
 
 def missing_tools(tools):
@@ -70,7 +73,7 @@ def setUpModule():
         raise unittest.SkipTest(reason)
     environment = dict(os.environ, ZEBSCAN_SKIP_INSTALL_DEPS="1",
                        JOBS=os.environ.get("JOBS", "4"))
-    done = subprocess.run([os.path.join(SOURCE, "scripts/package.sh"), PACKAGE_BUILD],
+    done = subprocess.run([os.path.join(SOURCE, "scripts/package.sh"), VERSION, PACKAGE_BUILD],
                           capture_output=True, env=environment, timeout=1500)
     PACKAGE_OUTPUT = done.stdout.decode() + done.stderr.decode()
     if done.returncode != 0:
@@ -152,6 +155,18 @@ class DebianPackageTest(unittest.TestCase):
                                  check=True).stdout.decode()
         for script in ("postinst", "prerm", "postrm"):
             self.assertIn(f" {script} ", scripts)
+
+    def test_the_package_and_its_program_carry_the_version_given(self):
+        version = subprocess.run(["dpkg-deb", "--field", DEB, "Version"], capture_output=True,
+                                 check=True).stdout.decode().strip()
+        self.assertEqual(version, VERSION)
+        self.assertTrue(DEB.endswith(f"zebscan_{VERSION}_" + DEB.rsplit("_", 1)[1]), DEB)
+        program = subprocess.run([os.path.join(PACKAGE_BUILD, "bin", "zebscan"), "--version"],
+                                 capture_output=True, check=True).stdout.decode()
+        self.assertEqual(program, f"zebscan {VERSION}\n")
+        manual = subprocess.run(["sh", "-c", f"gzip -dc {PACKAGE_BUILD}/packaging/zebscan.1.gz"],
+                                capture_output=True, check=True).stdout.decode()
+        self.assertIn(f'"ZEBScan {VERSION}"', manual.splitlines()[0])
 
 
 class PackageLifeTest(unittest.TestCase):

@@ -147,6 +147,51 @@ class OneDosNameTwoHostEntriesTest(DriveTest):
                 self.assertFalse(any("error occured" in line for line in self.log_lines()))
 
 
+class CaseVariantTest(DriveTest):
+    """Uploads whose names differ in letter case alone (GAME.ZIP beside
+    game.zip), or a case variant already in quarantine: every quarantined
+    file keeps the bytes its name was given, so that moved_to and standard
+    error name the file that holds each archive's bytes."""
+
+    CASES = [
+        # (what, uploads, earlier quarantine, {quarantine name: the upload or earlier file})
+        ("two uploads", {"GAME.ZIP": b"1", "game.zip": b"2"}, {},
+         {"GAME.ZIP": "GAME.ZIP", "game.zip": "game.zip"}),
+        ("an earlier case variant in quarantine", {"GAME.ZIP": b"1"}, {"game.zip": b"0"},
+         {"GAME.ZIP": "GAME.ZIP", "game.zip": "earlier"}),
+        ("an earlier file of the same name is kept aside", {"GAME.ZIP": b"1"}, {"GAME.ZIP": b"0"},
+         {"GAME.ZIP": "GAME.ZIP", "GAME.ZIP.1": "earlier"}),
+    ]
+
+    def test_each_quarantined_name_holds_the_bytes_it_was_given(self):
+        for what, uploads, earlier, quarantined in self.CASES:
+            with self.subTest(what):
+                fresh_drive(self)
+                self.config()
+                data = {name: eicar_zip(tag) for name, tag in uploads.items()}
+                for name, content in data.items():
+                    self.write("UP/" + name, content)
+                for name, tag in earlier.items():
+                    data["earlier"] = eicar_zip(b"earlier " + tag)
+                    self.write("QUAR/" + name, data["earlier"])
+                events = self.path("events.jsonl")
+                result = self.run_zebscan(env={"ZEBSCAN_EVENTS": events})
+                self.assertEqual(result.status, 0, result.stderr)
+                self.assertEqual(sorted(os.listdir(self.path("QUAR"))), sorted(quarantined))
+                for name, source in quarantined.items():
+                    self.assertEqual(self.read("QUAR/" + name), data[source], name)
+                with open(events) as f:
+                    archives = [e for e in map(json.loads, f) if e["event"] == "archive"]
+                self.assertEqual(len(archives), len(uploads))
+                for e in archives:
+                    with open(e["moved_to"], "rb") as f:
+                        self.assertEqual(hashlib.sha256(f.read()).hexdigest(), e["sha256"], e)
+                    said = f"{e['archive']} was moved to quarantine as C:\\QUAR\\" + \
+                        os.path.basename(e["moved_to"]) + ":"
+                    self.assertIn(said, result.stderr)
+                self.assertNotIn("a new upload of the same name", result.stderr)
+
+
 class TrailingDotTest(DriveTest):
     """A name ending in dots is saved as NAME.zip by a Windows client: it is
     listed by *.zip under an alias and examined like any other upload."""

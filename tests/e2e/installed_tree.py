@@ -157,6 +157,14 @@ class InstalledRunTest(DriveTest):
     def test_the_installed_tree_runs_from_an_unrelated_directory(self):
         self.assert_run(self.run_installed())
 
+    def test_a_missing_configuration_names_the_installed_example(self):
+        os.remove(self.path("RUZUVI", "ruzuvi.cfg"))
+        result = self.run_installed()
+        self.assertEqual(result.status, 255, result.stderr)
+        self.assertIn(": ruzuvi.cfg is missing in the home directory \\RUZUVI (" + self.home
+                      + "): copy the example " + installed("share/doc/zebscan/examples/ruzuvi.cfg")
+                      + " into it and edit its four lines", result.stderr)
+
     def test_the_installed_tree_runs_as_a_user_who_does_not_own_the_upload_area(self):
         if os.geteuid() != 0 or shutil.which("setpriv") is None:
             self.skipTest("needs root and setpriv to run as another user")

@@ -2,13 +2,17 @@
 loses an archive. Each case ends with the EICAR archive in quarantine, or
 named on standard error and left in place, never in the upload directory
 looking clean."""
+import json
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import time
 
 from drive import EICAR, ZEBSCAN, DriveTest
+
+RFC3339 = r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$"
 
 
 class ConfigurationGuardTest(DriveTest):
@@ -120,7 +124,8 @@ class OptionTest(DriveTest):
         self.config()
         self.make_zip("UP/EVIL.ZIP", [("eicar.com", EICAR)])
         for args, status, stream in ([["--help"], 0, "stdout"], [["--version"], 0, "stdout"],
-                                     [["--bogus"], 2, "stderr"], [["a", "b"], 2, "stderr"]):
+                                     [["--bogus"], 2, "stderr"], [["a", "b"], 2, "stderr"],
+                                     [["--upload"], 2, "stderr"]):
             with self.subTest(args):
                 done = subprocess.run([ZEBSCAN] + args, capture_output=True, cwd=self.drive,
                                       env=dict(os.environ, ZEBSCAN_DRIVE_C=self.drive))
@@ -243,9 +248,49 @@ class EventFileTest(DriveTest):
         self.assertEqual((b["archive"], b["verdict"], b["sha256"]),
                          ("B.ZIP", "possibly infected", digest))
         self.assertEqual(b["moved_to"], self.path("QUAR", "B.ZIP"))
-        self.assertIn("FOUND", b["signatures"])
+        self.assertEqual(b["signatures"], ["ZEBScan.Test.EICAR.UNOFFICIAL"])
+        self.assertEqual(b["found"][0]["signature"], "ZEBScan.Test.EICAR.UNOFFICIAL")
         self.assertEqual((run["moved"], run["archives_processed"], run["exit_status"]), (1, 2, 0))
         self.assertEqual({a["run_id"], b["run_id"]}, {run["run_id"]})
+        for line in lines:
+            self.assertEqual((line["kind"], line["host"]), ("night", socket.gethostname()))
+            self.assertRegex(line["time"], RFC3339)
+        self.assertRegex(run["start_time"], RFC3339)
+        self.assertRegex(run["database_time"], RFC3339)
+        self.assertEqual((run["stop_reason"], run["stop_cause"]), ("", None))
+
+    def events_of(self, **env):
+        events = self.path("events.jsonl")
+        if os.path.exists(events):
+            os.remove(events)
+        result = self.run_zebscan(env={"ZEBSCAN_EVENTS": events, **env.pop("env", {})}, **env)
+        with open(events) as f:
+            return result, [json.loads(line) for line in f]
+
+    def test_a_monitor_tells_findings_outages_and_broken_setups_apart(self):
+        self.config()
+        self.make_zip("UP/BIG.ZIP", [("big.dat", b"x" * 5000)])
+        # Beyond the engine's limit: moved, but as not examined, not as a finding.
+        result, lines = self.events_of(env={"ZEBSCAN_SCAN_MAX_FILESIZE": "1000"})
+        self.assertEqual(result.status, 0, result.stderr)
+        big = lines[0]
+        self.assertEqual((big["verdict"], big["signatures"]), ("not examined", []))
+        self.assertEqual(big["moved_to"], self.path("QUAR", "BIG.ZIP"))
+        self.assertTrue(big["not_examined"] and big["not_examined"][0]["why"], big)
+
+        # An upload check says so on its lines.
+        self.make_zip("UP/NEW.ZIP", [("readme.txt", b"clean")])
+        result, lines = self.events_of(args=["--upload", self.path("UP", "NEW.ZIP")])
+        self.assertEqual(result.status, 0, result.stderr)
+        self.assertEqual([(e["event"], e["kind"]) for e in lines],
+                         [("archive", "upload"), ("run", "upload")])
+
+        # A broken setup: the stop's cause, beside its text.
+        os.remove(self.path("RUZUVI", "ruzuvi.cfg"))
+        result, lines = self.events_of()
+        self.assertEqual(result.status, 255)
+        self.assertIn("ruzuvi.cfg is missing", lines[-1]["stop_reason"])
+        self.assertEqual(lines[-1]["stop_cause"], {"code": 53, "word": "config-missing"})
 
     def test_host_names_are_written_as_their_bytes(self):
         import json

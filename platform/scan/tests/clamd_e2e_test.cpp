@@ -133,8 +133,7 @@ TEST(RealClamd, TheSystemClamdNotAnsweringLeavesTheSystemDatabaseOrARefusal) {
   EXPECT_EQ(run.status, 2) << run.output;
   EXPECT_FALSE(drive.hasReport());
   for (const std::string& said :
-       {std::string(cl_retdbdir()) + " holds no ClamAV database",
-        std::string("install Debian's clamav-freshclam"), std::string("run freshclam"),
+       {std::string(cl_retdbdir()) + " holds no ClamAV database", std::string("run freshclam"),
         "the system clamd (the LocalSocket of " + deadConf + ") does not answer"}) {
     EXPECT_NE(run.errors.find(said), std::string::npos) << said << ": " << run.errors;
   }

@@ -180,7 +180,7 @@ TEST(ScanE2E, TheBundledSignaturesOnlyWhenNamed) {
   }
   EXPECT_EQ(run.status, 2) << run.output;
   EXPECT_FALSE(drive.hasReport());
-  EXPECT_NE(run.errors.find("install Debian's clamav-freshclam"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("run freshclam"), std::string::npos) << run.errors;
 }
 
 TEST(ScanE2E, UnreadableFilesAndDirectoriesCountAsPossiblyInfected) {
