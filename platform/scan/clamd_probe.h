@@ -47,4 +47,11 @@ struct ProbeOutcome {
 // waiting at most `timeoutSeconds`.
 ProbeOutcome probeClamd(const ClamdAddress& address, int timeoutSeconds);
 
+// Whether the engine at `address` (a clamd or the scan service) scans:
+// a session opens and a file of a few clean bytes, handed over as a
+// scan's file is, comes back with an answer, each within
+// `timeoutSeconds`. Empty when it does, else why not. One try, no retry:
+// for the run's judgement of an engine whose scan failed.
+std::string smallScanProblem(const ClamdAddress& address, int timeoutSeconds);
+
 }  // namespace scan

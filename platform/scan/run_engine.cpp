@@ -267,14 +267,22 @@ std::string RunEngine::failoverWarning(std::string_view engineLine) const {
 }
 
 bool RunEngine::answers(std::string& why) const {
-  std::string description;
-  if (!sessionOpens(service_ ? SessionEngine::Peer::kService : SessionEngine::Peer::kClamd,
-                    addresses_, timeoutSeconds_, description, why)) {
+  // A scan, not only a VERSION: an engine whose scanning has stopped may
+  // still answer that.
+  const auto scansAny = [&](const std::vector<ClamdAddress>& addresses, const char* what) {
+    std::string failures;
+    for (const ClamdAddress& address : addresses) {
+      const std::string problem = smallScanProblem(address, timeoutSeconds_);
+      if (problem.empty()) return true;
+      failures += (failures.empty() ? "" : "; ") + std::string(what) + addressText(address) +
+                  ": " + problem;
+    }
+    why = failures;
     return false;
-  }
-  return !inspection_ || sessionOpens(SessionEngine::Peer::kInspection,
-                                      {parseClamdAddress(inspection_->socketPath())},
-                                      timeoutSeconds_, description, why);
+  };
+  if (!scansAny(addresses_, service_ ? "the scan service at " : "clamd at ")) return false;
+  return !inspection_ ||
+         scansAny({parseClamdAddress(inspection_->socketPath())}, "the scan service at ");
 }
 
 bool RunEngine::awaitService(std::string& reason) {

@@ -98,9 +98,11 @@ class RunEngine {
   // start-up, which then stopped answering; empty otherwise.
   std::string failoverWarning(std::string_view engineLine) const;
 
-  // Whether the engine answers now: a session opens with one of its
-  // addresses, each waited for ZEBSCAN_SCAN_TIMEOUT at most. False with
-  // `why` naming each address and its failure.
+  // Whether the engine scans now: one of its addresses (and the
+  // inspection service beside clamd) takes a file of a few clean bytes and
+  // answers, the session and the answer each within ZEBSCAN_SCAN_TIMEOUT,
+  // one try per address. False with `why` naming each address and its
+  // failure.
   bool answers(std::string& why) const;
 
   // Stops the scan services started, and removes their private
