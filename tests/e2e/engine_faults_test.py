@@ -4,10 +4,11 @@ a scan, or answers one byte at a time, costs the run a few scan timeouts,
 then the run stops as for a lost engine; a listener that answers OK to
 everything on the port a clamd.conf names is refused before any archive."""
 import os
+import subprocess
 import time
 
-from drive import DriveTest
-from fake_clamd import FakeClamd
+from drive import ZEBSCAN, DriveTest
+from fake_clamd import FakeClamd, free_port
 
 TIMEOUT = 3
 
@@ -61,3 +62,26 @@ class FakeClamdRunTest(DriveTest):
                 # Two tries of the scan and the run's own small scan, each one
                 # timeout: a bound, with a timeout to spare, not a measure.
                 self.assertLess(took, usual + 4 * TIMEOUT, result.stderr)
+
+    def check(self, env):
+        environment = dict(os.environ, ZEBSCAN_DRIVE_C=self.drive, **env)
+        return subprocess.run([ZEBSCAN, "--check"], capture_output=True, cwd=self.drive,
+                              env=environment)
+
+    def test_a_listener_on_the_port_a_clamd_conf_names_is_asked_and_refused(self):
+        # clamd is down; whoever listens on its port answers OK to everything.
+        self.three_uploads()
+        port = free_port()
+        self.write("clamd.conf", f"TCPSocket {port}\nTCPAddr 127.0.0.1\nAlertExceedsMax yes\n"
+                                 "AlertEncryptedArchive yes\n")
+        fake = self.fake("lying", port)
+        env = {"ZEBSCAN_CLAMD": fake.address, "ZEBSCAN_CLAMD_CONF": self.path("clamd.conf")}
+        said = (f"clamd at {fake.address} passes as clean what it cannot examine (an encrypted "
+                "ZIP came back as OK")
+        result = self.run_zebscan(env=env)
+        self.assertEqual(result.status, 255, result.stderr)
+        self.assertIn(said, result.stderr)
+        self.assertEqual(sorted(os.listdir(self.path("UP"))), ["A.ZIP", "B.ZIP", "C.ZIP"])
+        done = self.check(env)
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        self.assertIn(said, done.stderr.decode())
