@@ -68,6 +68,10 @@ TEST(RunEngineStart, WhatFailsAfterTheBeginIsSaidByTheFinishAndLeavesNothing) {
   const std::string malformed = databases.path() + "/malformed";
   fs::create_directories(malformed);
   std::ofstream(malformed + "/bad.ndb") << "not a signature line\n";
+  const std::string allowOnly = databases.path() + "/allow-list";
+  fs::create_directories(allowOnly);
+  std::ofstream(allowOnly + "/local.fp") << "44d88612fea8a8f36de82e1278abb02f:68:Eicar-Test\n";
+  std::ofstream(allowOnly + "/local.ign2") << "Zeb.Test.Other\n";
   const struct {
     const char* what;
     std::string signatures;
@@ -79,6 +83,8 @@ TEST(RunEngineStart, WhatFailsAfterTheBeginIsSaidByTheFinishAndLeavesNothing) {
        "cannot load signatures from " + databases.path() + "/none", true},
       {"a malformed database", malformed, std::nullopt,
        "cannot load signatures from " + malformed + ": Malformed database", true},
+      {"allow-list and ignore files alone", allowOnly, std::nullopt,
+       "no signatures that detect anything in " + allowOnly, true},
       {"a setting that stops the start", bundledSignatures(), "soon",
        "ZEBSCAN_SCAN_TIMEOUT is not a number", false},
   };
