@@ -63,8 +63,8 @@ TEST(ClamdConf, ReadsTheOptionsAsClamdDoes) {
       {"LocalSocket /run/\"x\".ctl\n", false, false, true, 100u << 20, 400u << 20, 100u << 20, 17,
        "/run/\"x\".ctl"},
       // A size with a leading 0 is octal; one too large is the largest.
-      {"MaxFileSize 010M\nMaxScanSize 99999999999999999999\nMaxRecursion 010\n", false, false,
-       true, 8u << 20, 9223372036854775807u, 100u << 20, 10, ""},
+      {"MaxFileSize 010M\nMaxScanSize 99999999999999999999\nMaxRecursion 010\n", false, false, true,
+       8u << 20, 9223372036854775807u, 100u << 20, 10, ""},
       {"LocalSocketGroup clamav\nTCPSocket 3310\nAlertExceedsMaxima yes\n", false, false, true,
        100u << 20, 400u << 20, 100u << 20, 17, ""},
   };

@@ -1,6 +1,7 @@
 // Whether a clamd reports what it cannot examine, found by asking it: for
-// a clamd whose configuration the run cannot read (one named by
-// ZEBSCAN_CLAMD that no clamd.conf describes).
+// a clamd whose configuration the run cannot read or trust (one that no
+// clamd.conf describes, one reached over TCP, one on a socket not owned
+// by the clamd user of its clamd.conf).
 //
 // Two probes, built in memory and never stored, each handed over as a
 // scan's file is:

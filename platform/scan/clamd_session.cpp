@@ -20,8 +20,8 @@ constexpr std::size_t kLongestAnswer = 64 * 1024;
 
 // Milliseconds left until `due`, at least 0, for poll().
 int millisecondsUntil(std::chrono::steady_clock::time_point due) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      due - std::chrono::steady_clock::now());
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
   return left.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(left.count(), 1 << 30));
 }
 
@@ -112,7 +112,8 @@ ClamdSession::Answer ClamdSession::receive() {
   while ((end = pending_.find('\0')) == std::string::npos) {
     if (pending_.size() > kLongestAnswer) return {Outcome::kBroken, "answer too long"};
     if (!readyBefore(socket_, POLLIN, due)) {
-      if (errno != ETIMEDOUT) return {Outcome::kBroken, std::string("no answer: ") + std::strerror(errno)};
+      if (errno != ETIMEDOUT)
+        return {Outcome::kBroken, std::string("no answer: ") + std::strerror(errno)};
       return {Outcome::kBroken, std::string(pending_.empty() ? "no answer" : "no whole answer") +
                                     " within " + std::to_string(timeoutSeconds_) + " seconds"};
     }

@@ -22,7 +22,7 @@ constexpr std::array<std::string_view, 32> kDatabaseExtensions = {
 
 // Those of them whose signatures can report a file.
 constexpr std::array<std::string_view, 15> kDetectingExtensions = {
-    ".cvd", ".cld", ".cud", ".db",  ".hdb", ".hsb", ".mdb", ".msb",
+    ".cvd", ".cld", ".cud", ".db",  ".hdb", ".hsb",  ".mdb", ".msb",
     ".ndb", ".ldb", ".cdb", ".cbc", ".yar", ".yara", ".imp"};
 
 bool endsWithAny(std::string_view name, const auto& extensions) {
@@ -63,7 +63,7 @@ unsigned int detectingSignatures(const std::string& database) {
   std::error_code ec;
   if (!std::filesystem::is_directory(database, ec)) {
     return isDetectingFile(std::filesystem::path(database).filename().string()) ? countOf(database)
-                                                                                 : 0;
+                                                                                : 0;
   }
   unsigned int count = 0;
   for (std::filesystem::directory_iterator it(database, ec), end; !ec && it != end;

@@ -31,11 +31,21 @@ TEST_F(EngineChoice, SystemDirectoryCountsOnlyWithADatabaseFile) {
     const char* file;
     bool database;
   } cases[] = {
-      {"main.cvd", true}, {"daily.cld", true},      {"local.ndb", true}, {"x.hdb", true},
-      {"", false},        {"freshclam.dat", false}, {"README", false},   {".ndb", false},
+      {"main.cvd", true},
+      {"daily.cld", true},
+      {"local.ndb", true},
+      {"x.hdb", true},
+      {"", false},
+      {"freshclam.dat", false},
+      {"README", false},
+      {".ndb", false},
       // Files that report nothing of their own: no database.
-      {"local.fp", false}, {"local.sfp", false}, {"local.ign2", false}, {"daily.cfg", false},
-      {"main.info", false}, {"pua.ndu", false},
+      {"local.fp", false},
+      {"local.sfp", false},
+      {"local.ign2", false},
+      {"daily.cfg", false},
+      {"main.info", false},
+      {"pua.ndu", false},
   };
   for (const auto& c : cases) {
     const std::string dir = dirWith(std::string("d") + c.file, c.file);

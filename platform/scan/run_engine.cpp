@@ -287,8 +287,8 @@ bool RunEngine::answers(std::string& why) const {
     for (const ClamdAddress& address : addresses) {
       const std::string problem = smallScanProblem(address, timeoutSeconds_);
       if (problem.empty()) return true;
-      failures += (failures.empty() ? "" : "; ") + std::string(what) + addressText(address) +
-                  ": " + problem;
+      failures += (failures.empty() ? "" : "; ") + std::string(what) + addressText(address) + ": " +
+                  problem;
     }
     why = failures;
     return false;

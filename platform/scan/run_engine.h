@@ -18,9 +18,11 @@
 //
 // Every clamd that answers must report what it cannot examine (an archive
 // member past its limits, an encrypted archive) rather than pass it as
-// clean: when a clamd.conf describes it (clamd_conf.h), its settings say
-// so; otherwise two probes ask it (clamd_probe.h). A clamd that does not
-// is refused, with the clamd.conf lines to add.
+// clean: when a clamd.conf describes it on a unix socket owned by its
+// clamd user (clamd_conf.h), its settings say so; otherwise (over TCP
+// too, where anyone may listen on the port) two probes ask it
+// (clamd_probe.h). A clamd that does not is refused, with the clamd.conf
+// lines to add.
 //
 // Every `scan` started from this process inherits those variables and
 // asks that engine, one connection per scan.

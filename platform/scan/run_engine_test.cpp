@@ -183,11 +183,11 @@ TEST(RunEngineStart, AClamdConfIsTakenForAClamdOnlyOnASocketOfItsUser) {
     const std::unique_ptr<RunEngine> engine = RunEngine::start(reason);
     if (c.trusted) {
       ASSERT_NE(engine, nullptr) << reason;
-      EXPECT_EQ(engine->details().at(1), "clamd at " + socket + " reports what it cannot examine (" +
-                                             conf + ": AlertExceedsMax and AlertEncryptedArchive " +
-                                             "on); its limits: MaxFileSize 100M, MaxScanSize " +
-                                             "400M, MaxRecursion 17, MaxFiles 10000, " +
-                                             "StreamMaxLength 100M");
+      EXPECT_EQ(engine->details().at(1),
+                "clamd at " + socket + " reports what it cannot examine (" + conf +
+                    ": AlertExceedsMax and AlertEncryptedArchive " +
+                    "on); its limits: MaxFileSize 100M, MaxScanSize " +
+                    "400M, MaxRecursion 17, MaxFiles 10000, " + "StreamMaxLength 100M");
     } else {
       EXPECT_EQ(engine, nullptr);
       EXPECT_NE(reason.find("passes as clean what it cannot examine (an encrypted ZIP came back "
