@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/scan/engine_choice.h"
 #include "platform/scan/engine_limits.h"
 #include "platform/scan/thread_scratch.h"
 
@@ -235,15 +236,21 @@ std::unique_ptr<ClamavEngine> ClamavEngine::load(const std::string& signatures,
   cl_engine* engine = newEngine(settings);
   unsigned int count = 0;
   const cl_error_t rc = cl_load(signatures.c_str(), engine, &count, CL_DB_STDOPT);
-  if (rc == CL_SUCCESS && count == 0) {
-    cl_engine_free(engine);
-    throw EngineStartError("no signatures found in " + signatures);
-  }
   if (rc != CL_SUCCESS) {
     cl_engine_free(engine);
     throw EngineStartError(failure("cannot load signatures from " + signatures, rc));
   }
-  return finish(engine, signatures, count, settings);
+  // cl_load() counts allow-list entries too: a database of them alone
+  // would load "1 signatures" and find nothing.
+  const unsigned int detecting = count == 0 ? 0 : detectingSignatures(signatures);
+  if (detecting == 0) {
+    cl_engine_free(engine);
+    throw EngineStartError("no signatures that detect anything in " + signatures +
+                           " (allow-list, ignore or configuration files alone find nothing); "
+                           "name a ClamAV database with ZEBSCAN_SIGNATURES, or install Debian's "
+                           "clamav-freshclam and run freshclam");
+  }
+  return finish(engine, signatures, detecting, settings);
 }
 
 std::unique_ptr<ClamavEngine> ClamavEngine::inspectOnly(const Settings& settings) {

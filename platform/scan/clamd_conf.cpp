@@ -1,6 +1,12 @@
 #include "platform/scan/clamd_conf.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -13,12 +19,26 @@
 namespace scan {
 namespace {
 
-constexpr std::string_view kBlanks = " \t\r";
+// clamd separates an option from its value by spaces or tabs, and takes
+// those off the end of an unquoted value; a carriage return stays part of
+// the value.
+constexpr std::string_view kBlanks = " \t";
 
-std::string_view trimmed(std::string_view text) {
-  const std::size_t start = text.find_first_not_of(kBlanks);
-  if (start == std::string_view::npos) return {};
-  return text.substr(start, text.find_last_not_of(kBlanks) + 1 - start);
+// The value as clamd takes it from the rest of the line after the option:
+// blanks skipped; a value starting with a double quote is what lies up
+// to the next one (the rest of the line ignored, a missing closing quote
+// refused); any other is the rest of the line without its trailing
+// blanks. nullopt when clamd refuses the line.
+std::optional<std::string_view> lineValue(std::string_view rest) {
+  const std::size_t start = rest.find_first_not_of(kBlanks);
+  if (start == std::string_view::npos) return std::nullopt;
+  rest.remove_prefix(start);
+  if (rest.front() == '"') {
+    const std::size_t close = rest.find('"', 1);
+    if (close == std::string_view::npos || close == 1) return std::nullopt;
+    return rest.substr(1, close - 1);
+  }
+  return rest.substr(0, rest.find_last_not_of(kBlanks) + 1);
 }
 
 // One option's value taken in; false when clamd would refuse it.
@@ -33,16 +53,16 @@ bool take(ClamdConf& conf, std::string_view option, std::string_view value) {
     if (n) into = *n;
     return n.has_value();
   };
-  const auto number = [&](std::uint64_t& into) {  // a count: digits only
-    const std::optional<std::uint64_t> n = clamdSize(value);
-    const bool digits = n && value.back() >= '0' && value.back() <= '9';
-    if (digits) into = *n;
-    return digits;
+  const auto number = [&](std::uint64_t& into) {
+    const std::optional<std::uint64_t> n = clamdCount(value);
+    if (n) into = *n;
+    return n.has_value();
   };
   bool encrypted = false;
   if (option == "LocalSocket") conf.localSocket = std::string(value);
   if (option == "TCPSocket") conf.tcpSocket = std::string(value);
   if (option == "TCPAddr") conf.tcpAddrs.emplace_back(value);
+  if (option == "User") conf.user = std::string(value);
   if (option == "AlertExceedsMax") return flag(conf.alertExceedsMax);
   if (option == "ScanArchive") return flag(conf.scanArchive);
   if (option == "AlertEncryptedArchive" || option == "AlertEncrypted" ||
@@ -70,6 +90,25 @@ std::optional<bool> clamdBoolean(std::string_view value) {
   return std::nullopt;
 }
 
+namespace {
+
+// The digits of `text` in `base`, saturating at the largest signed
+// 64-bit value as clamd's strtoll does; nullopt for an empty text or a
+// digit outside the base.
+std::optional<std::uint64_t> saturatedDigits(std::string_view text, unsigned base) {
+  constexpr std::uint64_t kMost = std::numeric_limits<std::int64_t>::max();
+  if (text.empty()) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c >= static_cast<char>('0' + base)) return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    n = n > (kMost - digit) / base ? kMost : n * base + digit;
+  }
+  return n;
+}
+
+}  // namespace
+
 std::optional<std::uint64_t> clamdSize(std::string_view value) {
   std::uint64_t unit = 1;
   if (!value.empty()) {
@@ -91,15 +130,22 @@ std::optional<std::uint64_t> clamdSize(std::string_view value) {
     }
   }
   const std::string_view digits = unit == 1 ? value : value.substr(0, value.size() - 1);
-  if (digits.empty()) return std::nullopt;
-  constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
-  std::uint64_t n = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9' || n > (kMost - 9) / 10) return std::nullopt;
-    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
   }
-  if (n > kMost / unit) return std::nullopt;
-  return n * unit;
+  // clamd reads a size as C does a number: a leading 0 makes it octal.
+  const bool octal = digits.size() > 1 && digits.front() == '0';
+  const std::optional<std::uint64_t> n = saturatedDigits(digits, octal ? 8 : 10);
+  if (!n) return std::nullopt;
+  constexpr std::uint64_t kMost = std::numeric_limits<std::int64_t>::max();
+  return *n > kMost / unit ? kMost : *n * unit;
+}
+
+std::optional<std::uint64_t> clamdCount(std::string_view value) {
+  // Decimal digits only, kept as clamd keeps them: in 32 bits.
+  const std::optional<std::uint64_t> n = saturatedDigits(value, 10);
+  if (!n) return std::nullopt;
+  return static_cast<std::uint32_t>(*n);
 }
 
 std::uint64_t ClamdConf::largestFile() const {
@@ -113,16 +159,22 @@ ClamdConf parseClamdConf(std::string_view text) {
   for (std::size_t start = 0; start <= text.size(); ++number) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = trimmed(text.substr(start, end - start));
+    std::string_view line = text.substr(start, end - start);
     start = end + 1;
-    if (line.empty() || line[0] == '#') continue;
+    const std::size_t first = line.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos || line[first] == '#') continue;
+    line.remove_prefix(first);
     const std::size_t keyEnd = line.find_first_of(kBlanks);
     const std::string_view option = line.substr(0, keyEnd);
-    const std::string_view value =
-        keyEnd == std::string_view::npos ? std::string_view() : trimmed(line.substr(keyEnd));
-    if (!seen.emplace(option).second && option != "TCPAddr") continue;
-    if (!take(conf, option, value)) {
-      conf.unreadable.push_back("line " + std::to_string(number + 1) + ": " + std::string(line));
+    const std::optional<std::string_view> value =
+        keyEnd == std::string_view::npos ? std::nullopt : lineValue(line.substr(keyEnd));
+    // clamd refuses a bad value on any line of an option, a later one
+    // included, though only the first line's value is used.
+    ClamdConf scratch;
+    const bool firstLine = seen.emplace(option).second || option == "TCPAddr";
+    if (!value || !take(firstLine ? conf : scratch, option, *value)) {
+      conf.unreadable.push_back("line " + std::to_string(number + 1) + ": " +
+                                std::string(line.substr(0, line.find_last_not_of(" \t\r") + 1)));
     }
   }
   return conf;
@@ -163,6 +215,23 @@ bool describes(const ClamdConf& conf, const ClamdAddress& address) {
     if (bound == address.host) return true;
   }
   return false;
+}
+
+std::string clamdUserProblem(const ClamdConf& conf, const std::string& socketPath) {
+  struct stat info;
+  if (stat(socketPath.c_str(), &info) != 0) {
+    return "cannot look at " + socketPath + ": " + std::strerror(errno);
+  }
+  if (!conf.user.empty()) {
+    const passwd* user = getpwnam(conf.user.c_str());
+    if (user != nullptr && user->pw_uid == info.st_uid) return "";
+    return socketPath + " is owned by uid " + std::to_string(info.st_uid) + ", not by " +
+           conf.user + ", the User of " + conf.path;
+  }
+  // Without a User line clamd stays the user that started it.
+  if (info.st_uid == 0 || info.st_uid == geteuid()) return "";
+  return socketPath + " is owned by uid " + std::to_string(info.st_uid) + ", neither root nor " +
+         "this run's user, and " + conf.path + " names no User";
 }
 
 std::string clamdConfPath() {

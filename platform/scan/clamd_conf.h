@@ -4,10 +4,17 @@
 //
 // Debian's clamav-daemon reads /etc/clamav/clamd.conf, one "Option value"
 // a line, "#" starting a comment; ZEBSCAN_CLAMD_CONF names another file
-// (/dev/null: never use the system clamd). Read as clamd reads it: the
-// first line of an option counts, booleans are yes/no, true/false or 1/0
-// in any letter case, sizes are bytes with an optional K, M or G suffix
-// (units of 1024).
+// (/dev/null: never use the system clamd). Read as clamd reads it (and
+// as clamconf prints it; tests/clamd_conf_real_test.cpp holds the two
+// side by side): blanks (spaces, tabs) before the option and between it
+// and its value; a value in double quotes is what lies between them, the
+// rest of the line ignored; any other value is the rest of the line
+// without its trailing blanks (a carriage return stays in it). The first
+// line of an option counts, but a bad value on a later one makes clamd
+// refuse the file too. Booleans are yes/no, true/false or 1/0 in any
+// letter case; sizes are bytes with an optional K, M or G suffix (units
+// of 1024), a leading 0 making the number octal, a number too large the
+// largest; counts are decimal, kept in 32 bits.
 //
 // A clamd with the default settings passes as clean what it cannot look
 // into: an archive member past MaxFileSize or MaxScanSize, archives
@@ -39,6 +46,7 @@ struct ClamdConf {
   std::string localSocket;
   std::string tcpSocket;              // the port, empty when none
   std::vector<std::string> tcpAddrs;  // the addresses it binds; empty: every one
+  std::string user;                   // the User clamd runs as, empty when none
 
   bool alertExceedsMax = false;
   bool alertEncryptedArchive =
@@ -73,6 +81,7 @@ ClamdConf readClamdConf(const std::string& path);
 // A clamd.conf value: a boolean or a size as clamd reads them.
 std::optional<bool> clamdBoolean(std::string_view value);
 std::optional<std::uint64_t> clamdSize(std::string_view value);
+std::optional<std::uint64_t> clamdCount(std::string_view value);
 
 // The lines to add for clamd to report what it cannot examine
 // ("AlertExceedsMax yes", "AlertEncryptedArchive yes", "ScanArchive
@@ -82,6 +91,13 @@ std::vector<std::string> missingAlertLines(const ClamdConf& conf);
 // Whether `conf` is the configuration of the clamd at `address`: its
 // LocalSocket is that socket, or its TCPSocket that port on this machine.
 bool describes(const ClamdConf& conf, const ClamdAddress& address);
+
+// Whether the unix socket at `socketPath` is owned by the clamd user of
+// `conf`: its User, else (clamd then runs as whoever started it) root or
+// this process's user. Empty when it is, else why not. Only then may
+// `conf` be taken for the settings of the clamd answering there: anyone
+// may listen on a TCP port, or on a socket path where clamd is not.
+std::string clamdUserProblem(const ClamdConf& conf, const std::string& socketPath);
 
 // ZEBSCAN_CLAMD_CONF when set and not empty, else kSystemClamdConf.
 std::string clamdConfPath();

@@ -51,10 +51,20 @@ TEST(ClamdConf, ReadsTheOptionsAsClamdDoes) {
       // Sizes in bytes, K, M and G of 1024, either case; 0 lifts MaxScanSize.
       {"MaxFileSize 1g\nMaxScanSize 0\nStreamMaxLength 512k\nMaxRecursion 40\n", false, false, true,
        1u << 30, 0, 512u << 10, 40, ""},
-      // Comments, blanks and carriage returns.
-      {"# AlertExceedsMax yes\n  AlertExceedsMax\tyes  \r\n# LocalSocket /old.ctl\n"
-       "LocalSocket\t/a b.ctl  \r\n",
+      // Comments and blanks.
+      {"# AlertExceedsMax yes\n  AlertExceedsMax\tyes  \n  # LocalSocket /old.ctl\n"
+       "LocalSocket\t/a b.ctl  \n",
        true, false, true, 100u << 20, 400u << 20, 100u << 20, 17, "/a b.ctl"},
+      // Quoted values: what lies between the quotes, the rest of the line
+      // ignored; a quote inside an unquoted value is part of it.
+      {"AlertExceedsMax \"yes\"\nAlertEncryptedArchive \"true\" # on\nMaxFileSize \"10M\"x\n"
+       "LocalSocket \"/run/a b.ctl \"\n",
+       true, true, true, 10u << 20, 400u << 20, 100u << 20, 17, "/run/a b.ctl "},
+      {"LocalSocket /run/\"x\".ctl\n", false, false, true, 100u << 20, 400u << 20, 100u << 20, 17,
+       "/run/\"x\".ctl"},
+      // A size with a leading 0 is octal; one too large is the largest.
+      {"MaxFileSize 010M\nMaxScanSize 99999999999999999999\nMaxRecursion 010\n", false, false, true,
+       8u << 20, 9223372036854775807u, 100u << 20, 10, ""},
       {"LocalSocketGroup clamav\nTCPSocket 3310\nAlertExceedsMaxima yes\n", false, false, true,
        100u << 20, 400u << 20, 100u << 20, 17, ""},
   };
@@ -81,8 +91,17 @@ TEST(ClamdConf, AValueClamdRefusesIsNamedWithItsLine) {
       {"# a comment\nMaxFileSize 10X\n", "line 2: MaxFileSize 10X"},
       {"MaxFileSize = 10M\n", "line 1: MaxFileSize = 10M"},
       {"MaxRecursion 10M\n", "line 1: MaxRecursion 10M"},
-      {"MaxScanSize 99999999999999999999\n", "line 1: MaxScanSize 99999999999999999999"},
+      {"MaxScanSize 08\n", "line 1: MaxScanSize 08"},
       {"AlertEncryptedArchive\n", "line 1: AlertEncryptedArchive"},
+      // Quotes not closed, or around nothing.
+      {"AlertExceedsMax \"yes\n", "line 1: AlertExceedsMax \"yes"},
+      {"AlertExceedsMax \"\"\n", "line 1: AlertExceedsMax \"\""},
+      // A carriage return is part of the value; a comment is not a thing
+      // of the line's end.
+      {"AlertExceedsMax yes\r\n", "line 1: AlertExceedsMax yes"},
+      {"AlertExceedsMax yes # on\n", "line 1: AlertExceedsMax yes # on"},
+      // A later line of an option is not used, but it is read.
+      {"AlertExceedsMax yes\nAlertExceedsMax perhaps\n", "line 2: AlertExceedsMax perhaps"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parseClamdConf(c.text).unreadable, std::vector<std::string>{c.unreadable}) << c.text;

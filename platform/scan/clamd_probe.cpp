@@ -207,4 +207,18 @@ ProbeOutcome probeClamd(const ClamdAddress& address, int timeoutSeconds) {
   return outcome;
 }
 
+std::string smallScanProblem(const ClamdAddress& address, int timeoutSeconds) {
+  static const std::string kCleanBytes = "zebscan engine check\r\n";
+  std::string why;
+  std::unique_ptr<ClamdSession> session = ClamdSession::open(address, timeoutSeconds, why);
+  if (!session) return "cannot reach it: " + why;
+  const int fd = memoryFile(kCleanBytes, static_cast<off_t>(kCleanBytes.size()), why);
+  if (fd < 0) return why;
+  ClamdSession::Answer answer;
+  if (session->submit(fd, answer) != 0) answer = session->receive();
+  close(fd);
+  if (answer.outcome == ClamdSession::Outcome::kAnswered) return "";
+  return "a scan of " + std::to_string(kCleanBytes.size()) + " bytes: " + answer.text;
+}
+
 }  // namespace scan

@@ -1,6 +1,7 @@
 // Whether a clamd reports what it cannot examine, found by asking it: for
-// a clamd whose configuration the run cannot read (one named by
-// ZEBSCAN_CLAMD that no clamd.conf describes).
+// a clamd whose configuration the run cannot read or trust (one that no
+// clamd.conf describes, one reached over TCP, one on a socket not owned
+// by the clamd user of its clamd.conf).
 //
 // Two probes, built in memory and never stored, each handed over as a
 // scan's file is:
@@ -46,5 +47,12 @@ struct ProbeOutcome {
 // Sends both probes to the clamd at `address`, each send and receive
 // waiting at most `timeoutSeconds`.
 ProbeOutcome probeClamd(const ClamdAddress& address, int timeoutSeconds);
+
+// Whether the engine at `address` (a clamd or the scan service) scans:
+// a session opens and a file of a few clean bytes, handed over as a
+// scan's file is, comes back with an answer, each within
+// `timeoutSeconds`. Empty when it does, else why not. One try, no retry:
+// for the run's judgement of an engine whose scan failed.
+std::string smallScanProblem(const ClamdAddress& address, int timeoutSeconds);
 
 }  // namespace scan

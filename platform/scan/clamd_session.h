@@ -9,7 +9,14 @@
 // no access to the file and never sees its path; over TCP its bytes are
 // streamed (INSTREAM: 4-byte lengths in network order, a zero length at
 // the end).
+//
+// Every answer has one deadline, the session's timeout from when it is
+// waited for, however its bytes arrive: a peer that sends one byte every
+// few seconds is cut off as one that sends nothing. Sending a command, a
+// file's whole stream included, has the same deadline of its own.
 #pragma once
+
+#include <chrono>
 
 #include <memory>
 #include <set>
@@ -21,9 +28,9 @@ namespace scan {
 
 class ClamdSession {
  public:
-  // Connects, starts the session and asks VERSION. Returns nullptr with
-  // `error` saying why when the connection fails or VERSION gets no
-  // proper answer.
+  // Connects, starts the session and asks VERSION, each step within
+  // `timeoutSeconds`. Returns nullptr with `error` saying why when the
+  // connection fails or VERSION gets no proper answer in time.
   static std::unique_ptr<ClamdSession> open(const ClamdAddress& address, int timeoutSeconds,
                                             std::string& error);
   ~ClamdSession();  // ends the session
@@ -54,19 +61,30 @@ class ClamdSession {
   // unreadable file the session is given up.
   int submit(int fd, Answer& problem);
 
-  // Waits for the answer to any command sent and not yet answered. An
-  // answer naming no such command breaks the session.
+  // Waits for the answer to any command sent and not yet answered, at
+  // most the session's timeout for the whole answer (kBroken, "no answer
+  // within N seconds", after that). An answer naming no such command
+  // breaks the session.
   Answer receive();
 
  private:
-  ClamdSession(ClamdAddress address, int socketFd);
-  bool sendCommand(const char* command);
+  using Deadline = std::chrono::steady_clock::time_point;
+
+  ClamdSession(ClamdAddress address, int socketFd, int timeoutSeconds);
+  Deadline deadline() const;
+  // Sends all of `size` bytes before `due`; false with errno set
+  // (ETIMEDOUT when the time ran out) otherwise.
+  bool sendAll(const void* data, std::size_t size, Deadline due);
+  bool sendCommand(const char* command, Deadline due);
+  // "cannot send: " and why.
+  std::string sendError(const char* what) const;
   int nextId();
   bool streamFile(int fd, Answer& problem);
   bool passDescriptor(int fd, Answer& problem);
 
   ClamdAddress address_;
   int socket_;
+  int timeoutSeconds_;
   int lastId_ = 0;
   std::set<int> unanswered_;  // ids of the commands sent and not yet answered
   std::string version_;

@@ -20,6 +20,24 @@ constexpr std::array<std::string_view, 32> kDatabaseExtensions = {
     ".msu", ".ndb", ".ndu", ".ldb", ".ldu", ".idb", ".cdb",  ".cbc", ".crb",  ".cat", ".fp",
     ".sfp", ".wdb", ".pdb", ".gdb", ".ftm", ".ign", ".ign2", ".yar", ".yara", ".imp"};
 
+// Those of them whose signatures can report a file.
+constexpr std::array<std::string_view, 15> kDetectingExtensions = {
+    ".cvd", ".cld", ".cud", ".db",  ".hdb", ".hsb",  ".mdb", ".msb",
+    ".ndb", ".ldb", ".cdb", ".cbc", ".yar", ".yara", ".imp"};
+
+bool endsWithAny(std::string_view name, const auto& extensions) {
+  for (std::string_view ext : extensions) {
+    if (name.size() > ext.size() && name.substr(name.size() - ext.size()) == ext) return true;
+  }
+  return false;
+}
+
+unsigned int countOf(const std::string& file) {
+  unsigned int count = 0;
+  if (cl_countsigs(file.c_str(), CL_COUNTSIGS_ALL, &count) != CL_SUCCESS) return 0;
+  return count;
+}
+
 const char* environment(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0' ? value : nullptr;
@@ -27,21 +45,34 @@ const char* environment(const char* name) {
 
 }  // namespace
 
-bool isDatabaseFile(std::string_view name) {
-  for (std::string_view ext : kDatabaseExtensions) {
-    if (name.size() > ext.size() && name.substr(name.size() - ext.size()) == ext) return true;
-  }
-  return false;
-}
+bool isDatabaseFile(std::string_view name) { return endsWithAny(name, kDatabaseExtensions); }
+
+bool isDetectingFile(std::string_view name) { return endsWithAny(name, kDetectingExtensions); }
 
 bool holdsDatabase(const std::string& dir) {
   std::error_code ec;
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->is_regular_file(ec) && isDatabaseFile(it->path().filename().string())) {
+    if (it->is_regular_file(ec) && isDetectingFile(it->path().filename().string())) {
       return true;
     }
   }
   return false;
+}
+
+unsigned int detectingSignatures(const std::string& database) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(database, ec)) {
+    return isDetectingFile(std::filesystem::path(database).filename().string()) ? countOf(database)
+                                                                                : 0;
+  }
+  unsigned int count = 0;
+  for (std::filesystem::directory_iterator it(database, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (it->is_regular_file(ec) && isDetectingFile(it->path().filename().string())) {
+      count += countOf(it->path().string());
+    }
+  }
+  return count;
 }
 
 std::string chooseSignatures(const char* configured, const std::string& systemDir,

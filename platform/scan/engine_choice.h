@@ -40,8 +40,26 @@ std::string chooseSignatures(const char* configured, const std::string& systemDi
 // Whether a file of this name is one cl_load() reads from a directory.
 bool isDatabaseFile(std::string_view name);
 
-// Whether the directory holds a regular file with a ClamAV database
-// extension (".cvd", ".cld", ".ndb", ".hdb" and the others).
+// Whether a file of this name holds signatures that can report a file:
+// a container of the official or a local database (.cvd, .cld, .cud),
+// hash, body, logical, container, bytecode, import-table or YARA
+// signatures. Not the allow-list (.fp, .sfp), ignore (.ign, .ign2),
+// configuration (.cfg, .info), phishing URL or domain lists (.wdb, .pdb,
+// .gdb, which report nothing without phishing scans), file-type (.ftm),
+// icon (.idb), certificate (.crb, .cat) files, nor the PUA ones (.hdu,
+// .ndu and the like, which libclamav loads only on request).
+bool isDetectingFile(std::string_view name);
+
+// Whether the directory holds a regular file with signatures that can
+// report a file (isDetectingFile).
 bool holdsDatabase(const std::string& dir);
+
+// The signatures of the database file or directory at `database` that
+// can report a file: libclamav's own count (cl_countsigs, which leaves
+// out allow-list, ignore and configuration entries, and takes a
+// container's count from its header) of each file that isDetectingFile.
+// A directory is read as cl_load() reads it: its own files, not its
+// subdirectories.
+unsigned int detectingSignatures(const std::string& database);
 
 }  // namespace scan

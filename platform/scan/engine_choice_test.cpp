@@ -31,8 +31,21 @@ TEST_F(EngineChoice, SystemDirectoryCountsOnlyWithADatabaseFile) {
     const char* file;
     bool database;
   } cases[] = {
-      {"main.cvd", true}, {"daily.cld", true},      {"local.ndb", true}, {"x.hdb", true},
-      {"", false},        {"freshclam.dat", false}, {"README", false},   {".ndb", false},
+      {"main.cvd", true},
+      {"daily.cld", true},
+      {"local.ndb", true},
+      {"x.hdb", true},
+      {"", false},
+      {"freshclam.dat", false},
+      {"README", false},
+      {".ndb", false},
+      // Files that report nothing of their own: no database.
+      {"local.fp", false},
+      {"local.sfp", false},
+      {"local.ign2", false},
+      {"daily.cfg", false},
+      {"main.info", false},
+      {"pua.ndu", false},
   };
   for (const auto& c : cases) {
     const std::string dir = dirWith(std::string("d") + c.file, c.file);
@@ -70,6 +83,26 @@ TEST_F(EngineChoice, ConfiguredThenSystemElseRefusedSayingWhatToDo) {
       }
     }
   }
+}
+
+TEST_F(EngineChoice, OnlySignaturesThatCanReportAFileAreCounted) {
+  const std::string database = dirWith("mixed", "");
+  const auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(database + "/" + name) << text;
+  };
+  // Allow-list, ignore and PUA entries, each a valid line cl_load() takes.
+  write("local.fp", "44d88612fea8a8f36de82e1278abb02f:68:Eicar-Test-Signature\n");
+  write("local.sfp",
+        "275a021bbfb6489e54d471899f7db9d1663fc695ec2fe2a2c4538aabf651fd0f:68:Eicar-Test\n");
+  write("local.ign2", "Eicar-Test-Signature\n");
+  write("pua.ndu", "PUA.Zeb.Test:0:*:5a454253\n");
+  EXPECT_EQ(detectingSignatures(database), 0u);
+  write("local.ndb", "Zeb.Test.A:0:*:5a454241\nZeb.Test.B:0:*:5a454242\n");
+  fs::create_directories(database + "/sub");
+  std::ofstream(database + "/sub/more.ndb") << "Zeb.Test.C:0:*:5a454243\n";  // not read
+  EXPECT_EQ(detectingSignatures(database), 2u);
+  EXPECT_EQ(detectingSignatures(database + "/local.ndb"), 2u);
+  EXPECT_EQ(detectingSignatures(database + "/local.fp"), 0u);
 }
 
 }  // namespace

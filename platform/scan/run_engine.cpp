@@ -54,15 +54,28 @@ std::string limitsText(const ClamdConf& conf) {
          sizeText(conf.streamMaxLength);
 }
 
+// Why `conf` cannot be taken for the settings of the clamd at `address`,
+// empty when it can: it describes that clamd, on a unix socket owned by
+// the clamd user of `conf`. A TCP port, or a socket owned by another
+// user, may be anybody's listener.
+std::string untrustedConf(const ClamdConf& conf, const ClamdAddress& address) {
+  if (!describes(conf, address)) return "no clamd.conf read for it";
+  if (address.kind != ClamdAddress::Kind::kUnixSocket) {
+    return conf.path + " names its TCP port, which any local user may listen on";
+  }
+  return clamdUserProblem(conf, address.path);
+}
+
 // What the clamd at `address` reports of what it cannot examine, from
-// `conf` when it describes that clamd, else from the probes. Empty when
-// it reports it all, else the reason to refuse it; `detail` says how it
-// was found out.
+// `conf` when that is trusted to describe this clamd, else from the
+// probes. Empty when it reports it all, else the reason to refuse it;
+// `detail` says how it was found out.
 std::string settingsProblem(const ClamdAddress& address, const ClamdConf& conf, int timeout,
                             std::string& detail, bool& answered) {
   const std::string where = describeClamdAddress(address);
   answered = true;
-  if (describes(conf, address)) {
+  const std::string untrusted = untrustedConf(conf, address);
+  if (untrusted.empty()) {
     if (!conf.unreadable.empty()) {
       return conf.path + ", the configuration of " + where + ", has values clamd does not read (" +
              joined(conf.unreadable, "; ") + "): correct them and restart clamd";
@@ -88,7 +101,7 @@ std::string settingsProblem(const ClamdAddress& address, const ClamdConf& conf, 
            "): add " + joined(probe.missing, " and ") +
            " to that clamd's clamd.conf (ScanArchive must not be no) and restart it";
   }
-  detail = where + " reports what it cannot examine (no clamd.conf read for it; asked: an " +
+  detail = where + " reports what it cannot examine (" + untrusted + "; asked: an " +
            "encrypted ZIP and a file past its limits came back as found)";
   return "";
 }
@@ -267,14 +280,22 @@ std::string RunEngine::failoverWarning(std::string_view engineLine) const {
 }
 
 bool RunEngine::answers(std::string& why) const {
-  std::string description;
-  if (!sessionOpens(service_ ? SessionEngine::Peer::kService : SessionEngine::Peer::kClamd,
-                    addresses_, timeoutSeconds_, description, why)) {
+  // A scan, not only a VERSION: an engine whose scanning has stopped may
+  // still answer that.
+  const auto scansAny = [&](const std::vector<ClamdAddress>& addresses, const char* what) {
+    std::string failures;
+    for (const ClamdAddress& address : addresses) {
+      const std::string problem = smallScanProblem(address, timeoutSeconds_);
+      if (problem.empty()) return true;
+      failures += (failures.empty() ? "" : "; ") + std::string(what) + addressText(address) + ": " +
+                  problem;
+    }
+    why = failures;
     return false;
-  }
-  return !inspection_ || sessionOpens(SessionEngine::Peer::kInspection,
-                                      {parseClamdAddress(inspection_->socketPath())},
-                                      timeoutSeconds_, description, why);
+  };
+  if (!scansAny(addresses_, service_ ? "the scan service at " : "clamd at ")) return false;
+  return !inspection_ ||
+         scansAny({parseClamdAddress(inspection_->socketPath())}, "the scan service at ");
 }
 
 bool RunEngine::awaitService(std::string& reason) {

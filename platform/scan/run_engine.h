@@ -18,9 +18,11 @@
 //
 // Every clamd that answers must report what it cannot examine (an archive
 // member past its limits, an encrypted archive) rather than pass it as
-// clean: when a clamd.conf describes it (clamd_conf.h), its settings say
-// so; otherwise two probes ask it (clamd_probe.h). A clamd that does not
-// is refused, with the clamd.conf lines to add.
+// clean: when a clamd.conf describes it on a unix socket owned by its
+// clamd user (clamd_conf.h), its settings say so; otherwise (over TCP
+// too, where anyone may listen on the port) two probes ask it
+// (clamd_probe.h). A clamd that does not is refused, with the clamd.conf
+// lines to add.
 //
 // Every `scan` started from this process inherits those variables and
 // asks that engine, one connection per scan.
@@ -98,9 +100,11 @@ class RunEngine {
   // start-up, which then stopped answering; empty otherwise.
   std::string failoverWarning(std::string_view engineLine) const;
 
-  // Whether the engine answers now: a session opens with one of its
-  // addresses, each waited for ZEBSCAN_SCAN_TIMEOUT at most. False with
-  // `why` naming each address and its failure.
+  // Whether the engine scans now: one of its addresses (and the
+  // inspection service beside clamd) takes a file of a few clean bytes and
+  // answers, the session and the answer each within ZEBSCAN_SCAN_TIMEOUT,
+  // one try per address. False with `why` naming each address and its
+  // failure.
   bool answers(std::string& why) const;
 
   // Stops the scan services started, and removes their private

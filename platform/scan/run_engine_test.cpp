@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include "platform/scan/tests/fake_clamd.h"
 #include "test_support/scoped_env.h"
 #include "test_support/temp_dir.h"
 
@@ -64,6 +68,10 @@ TEST(RunEngineStart, WhatFailsAfterTheBeginIsSaidByTheFinishAndLeavesNothing) {
   const std::string malformed = databases.path() + "/malformed";
   fs::create_directories(malformed);
   std::ofstream(malformed + "/bad.ndb") << "not a signature line\n";
+  const std::string allowOnly = databases.path() + "/allow-list";
+  fs::create_directories(allowOnly);
+  std::ofstream(allowOnly + "/local.fp") << "44d88612fea8a8f36de82e1278abb02f:68:Eicar-Test\n";
+  std::ofstream(allowOnly + "/local.ign2") << "Zeb.Test.Other\n";
   const struct {
     const char* what;
     std::string signatures;
@@ -75,6 +83,8 @@ TEST(RunEngineStart, WhatFailsAfterTheBeginIsSaidByTheFinishAndLeavesNothing) {
        "cannot load signatures from " + databases.path() + "/none", true},
       {"a malformed database", malformed, std::nullopt,
        "cannot load signatures from " + malformed + ": Malformed database", true},
+      {"allow-list and ignore files alone", allowOnly, std::nullopt,
+       "no signatures that detect anything in " + allowOnly, true},
       {"a setting that stops the start", bundledSignatures(), "soon",
        "ZEBSCAN_SCAN_TIMEOUT is not a number", false},
   };
@@ -143,6 +153,48 @@ TEST(RunEngineStart, AStartNeverFinishedEndsItsServiceAndItsDirectory) {
     }
     EXPECT_FALSE(fs::exists(directory)) << directory;
     EXPECT_FALSE(processNames(directory)) << "the service outlived its start: " << directory;
+  }
+}
+
+TEST(RunEngineStart, AClamdConfIsTakenForAClamdOnlyOnASocketOfItsUser) {
+  // A listener that answers OK to every file: the probes find it out.
+  StartSettings settings(bundledSignatures());
+  const std::string socket = settings.temporary.path() + "/clamd.sock";
+  scan_test::FakeClamd clamd(socket, scan_test::FakeClamd::Fault::kReverse);
+  const passwd* me = getpwuid(geteuid());
+  ASSERT_NE(me, nullptr);
+  const std::string conf = settings.temporary.path() + "/clamd.conf";
+  const struct {
+    const char* what;
+    std::string userLine;
+    bool trusted;
+  } cases[] = {
+      {"the socket's owner is the User", "User " + std::string(me->pw_name) + "\n", true},
+      {"no User: clamd is whoever started it", "", true},
+      {"the socket is not the User's", "User nobody-of-zebscan\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(conf) << "LocalSocket " << socket << "\nAlertExceedsMax yes\n"
+                        << "AlertEncryptedArchive yes\n"
+                        << c.userLine;
+    const ScopedEnv named("ZEBSCAN_CLAMD", socket), read("ZEBSCAN_CLAMD_CONF", conf);
+    std::string reason;
+    const std::unique_ptr<RunEngine> engine = RunEngine::start(reason);
+    if (c.trusted) {
+      ASSERT_NE(engine, nullptr) << reason;
+      EXPECT_EQ(engine->details().at(1),
+                "clamd at " + socket + " reports what it cannot examine (" + conf +
+                    ": AlertExceedsMax and AlertEncryptedArchive " +
+                    "on); its limits: MaxFileSize 100M, MaxScanSize " +
+                    "400M, MaxRecursion 17, MaxFiles 10000, " + "StreamMaxLength 100M");
+    } else {
+      EXPECT_EQ(engine, nullptr);
+      EXPECT_NE(reason.find("passes as clean what it cannot examine (an encrypted ZIP came back "
+                            "as OK"),
+                std::string::npos)
+          << reason;
+    }
   }
 }
 

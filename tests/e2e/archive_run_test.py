@@ -300,6 +300,25 @@ class ArchiveRunTest(DriveTest):
         self.assertEqual("apt-get install clamav-freshclam" in result.stderr,
                          not os.path.exists("/usr/bin/freshclam"), result.stderr)
 
+    def test_a_database_of_allow_list_and_ignore_files_alone_is_refused(self):
+        # cl_load() counts an allow-list entry as a signature; it finds nothing.
+        self.make_zip("UP/GAMES.ZIP", [("readme.txt", b"clean")])
+        database = self.path("db")
+        self.write("db/local.fp", b"44d88612fea8a8f36de82e1278abb02f:68:Eicar-Test-Signature\n")
+        self.write("db/local.sfp", b"275a021bbfb6489e54d471899f7db9d1663fc695ec2fe2a2c4538aabf651"
+                                   b"fd0f:68:Eicar-Test-Signature\n")
+        self.write("db/local.ign2", b"Zeb.Test.Other\n")
+        said = f"no signatures that detect anything in {database}"
+        result = self.run_zebscan(env={"ZEBSCAN_SIGNATURES": database})
+        self.assertEqual(result.status, 255, result.stderr)
+        self.assertIn(said, result.stderr)
+        self.assertEqual(os.listdir(self.path("UP")), ["GAMES.ZIP"])
+        done = subprocess.run([ZEBSCAN, "--check"], capture_output=True, cwd=self.drive,
+                              env=dict(os.environ, ZEBSCAN_DRIVE_C=self.drive,
+                                       ZEBSCAN_SIGNATURES=database, ZEBSCAN_CLAMD_CONF="/dev/null"))
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        self.assertIn(said, done.stderr.decode())
+
     def test_an_old_database_is_a_warning_and_the_run_goes_on(self):
         self.make_zip("UP/GAMES.ZIP", [("readme.txt", b"clean")])
         database = self.path("db")

@@ -77,9 +77,15 @@ class RealClamdRunTest(DriveTest):
         self.hidden_viruses()
         self.make_zip("UP/CLEAN.ZIP", [("readme.txt", b"hello")])
         clamd = self.clamd("alerting", real_clamd.ALERTS + "MaxScanSize 1M\n")
+        # Quoted values and blanks, as clamd reads them, with a later line of
+        # an option that clamd reads but does not use.
+        quoted = self.clamd("quoted", '  AlertExceedsMax\t"yes"  \nAlertEncryptedArchive "yes"\n'
+                                      'MaxScanSize "1M"\nMaxScanSize 400M\n')
         for what, env in [("through its clamd.conf", {"ZEBSCAN_CLAMD_CONF": clamd.conf,
                                                       "ZEBSCAN_SIGNATURES": ""}),
-                          ("named, probed", {"ZEBSCAN_CLAMD": clamd.socket})]:
+                          ("named, probed", {"ZEBSCAN_CLAMD": clamd.socket}),
+                          ("through a clamd.conf with quotes", {"ZEBSCAN_CLAMD_CONF": quoted.conf,
+                                                                "ZEBSCAN_SIGNATURES": ""})]:
             with self.subTest(what):
                 for name in os.listdir(self.path("QUAR")):
                     os.rename(self.path("QUAR", name), self.path("UP", name))

@@ -272,7 +272,9 @@ TEST(ClamdE2E, AClamdFailingInTheScanLeavesNoReport) {
     const char* why;
   } cases[] = {
       {FakeClamd::Fault::kCutShort, "answer cut short"},
-      {FakeClamd::Fault::kStall, "no answer in time"},
+      {FakeClamd::Fault::kStall, "no answer within 1 seconds"},
+      // Each byte in time, the whole answer not: cut off all the same.
+      {FakeClamd::Fault::kTrickle, "no whole answer within 1 seconds"},
       {FakeClamd::Fault::kNonsense, "answer out of session"},
   };
   for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -15,8 +16,8 @@
 namespace scan_test {
 namespace {
 
-void send(int fd, const std::string& bytes) {
-  if (::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0) return;  // the client went away
+bool send(int fd, const std::string& bytes) {
+  return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) >= 0;  // false: the client went away
 }
 
 // The descriptor passed with the next byte: -1 when the byte came
@@ -111,8 +112,15 @@ void FakeClamd::answer(int connection) {
       const std::string answer = std::to_string(id) + ": fd[9]: " + verdict + '\0';
       switch (fault_) {
         case Fault::kCutShort:
-          return send(connection, std::to_string(id) + ": fd[");
+          send(connection, std::to_string(id) + ": fd[");
+          return;
         case Fault::kStall:
+          break;
+        case Fault::kTrickle:
+          for (char byte : answer) {
+            if (stop_ || !send(connection, std::string(1, byte))) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          }
           break;
         case Fault::kNonsense:
           send(connection, std::to_string(id + 1000) + ": fd[9]: OK" + '\0');

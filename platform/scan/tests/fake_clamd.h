@@ -19,6 +19,7 @@ class FakeClamd {
     kRepeat,    // every answer right, then the same answer once more
     kReverse,   // right answers, held while commands come, then sent newest first
     kHangUp,    // no answer; the connection closed once the commands stop
+    kTrickle,   // the right answer, one byte every 300 ms
   };
 
   // What the right answers say about a file holding this text, and the
