@@ -49,12 +49,9 @@ std::vector<Problem> findProblems(const ArchiveArgument& archive, const Extracti
   if (!layout) return problems;
   const StructureReport structure = checkStructure(file, *layout, archive.dosName, problems);
 
-  std::vector<EntryFacts> facts;
-  for (const CentralEntry& entry : layout->entries) {
-    facts.push_back(
-        {entry.name, entry.size, entry.compressedSize, entry.method, entry.crc, entry.encrypted()});
-  }
+  const std::vector<EntryFacts> facts = entryFacts(layout->entries);
   const std::vector<EntryPlan> plans = planEntries(facts, limits, problems);
+  findDuplicateNames(facts, plans, problems);
 
   std::vector<size_t> candidates;
   for (size_t i = 0; i < plans.size(); ++i) {
