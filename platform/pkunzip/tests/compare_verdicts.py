@@ -47,6 +47,7 @@ DELIBERATE = {
     "file-comment-signature.zip": "a record signature where a reader may take a record",
     "zip64-second-record.zip": "zipfile reads the zip64 end record before the locator",
     "gap-signature.zip": "bytes between entries could hide data no scan looks at",
+    "descriptor-zip64-narrow.zip": "a reader that follows the zip64 field reads 8-byte sizes",
     "descriptor-empty-junk.zip": "bytes between entries could hide data no scan looks at",
     "trailing-zeros-too-many.zip": "bytes after the archive are reported as a warning",
     "trailing-zeros-then-byte.zip": "bytes after the archive are reported as a warning",

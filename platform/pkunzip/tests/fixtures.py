@@ -902,6 +902,19 @@ for name, descriptor, verdict, codes in [
                    deflated_entry("after.txt", b"after\n" * 20)])
     record(name, verdict, codes, "sound" if verdict == "intact" else "fault")
 
+# With a zip64 extra field the descriptor's sizes are 8 bytes: a reader
+# that follows the field reads a 4-byte one otherwise.
+ZIP64_LOCAL = {"crc": 0, "csize": 0xFFFFFFFF, "size": 0xFFFFFFFF,
+               "extra": struct.pack("<HHQQ", 0x0001, 16, 0, 0)}
+for name, wide, verdict, codes in [("descriptor-zip64-wide.zip", True, "intact", []),
+                                   ("descriptor-zip64-narrow.zip", False, "damaged", ["E18"])]:
+    entry = deflated_entry("later.txt", CONTENT, flags=0x0008)
+    sizes = "<IIQQ" if wide else "<IIII"
+    described = struct.pack(sizes, 0x08074B50, entry["crc"], len(entry["packed"]), len(CONTENT))
+    raw_zip(name, [{**entry, "local": ZIP64_LOCAL, "descriptor": described},
+                   deflated_entry("after.txt", b"after\n" * 20)])
+    record(name, verdict, codes, "sound" if verdict == "intact" else "fault")
+
 # bsdtar: zip64 with empty entries, and written to a pipe (zero padding).
 if shutil.which("bsdtar"):
     work = path("bsdtar.in")
