@@ -94,8 +94,8 @@ std::vector<EntryFacts> entryFacts(const std::vector<CentralEntry>& entries) {
   return facts;
 }
 
-void findDuplicateNames(const std::vector<EntryFacts>& entries,
-                        const std::vector<EntryPlan>& plans, std::vector<Problem>& problems) {
+void findDuplicateNames(const std::vector<EntryFacts>& entries, const std::vector<EntryPlan>& plans,
+                        std::vector<Problem>& problems) {
   std::map<std::string, size_t> byHeader, byName, byPath;
   for (size_t i = 0; i < entries.size(); ++i) {
     std::optional<size_t> earlier;

@@ -58,7 +58,7 @@ std::vector<EntryPlan> planEntries(const std::vector<EntryFacts>& entries,
 // of two such entries a reader extracts is not fixed. Two names that only
 // the 8-character rule makes one are distinct files for every other reader
 // and are both written (planEntries); they are not reported.
-void findDuplicateNames(const std::vector<EntryFacts>& entries,
-                        const std::vector<EntryPlan>& plans, std::vector<Problem>& problems);
+void findDuplicateNames(const std::vector<EntryFacts>& entries, const std::vector<EntryPlan>& plans,
+                        std::vector<Problem>& problems);
 
 }  // namespace pkunzip

@@ -29,7 +29,7 @@
 namespace pkunzip {
 
 struct RecordSignature {
-  uint64_t offset = 0;   // from the start of the bytes searched
+  uint64_t offset = 0;    // from the start of the bytes searched
   const char* kind = "";  // "end of central directory record", ...
 };
 

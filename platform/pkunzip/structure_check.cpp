@@ -101,8 +101,9 @@ void checkDescriptor(const ArchiveFile& file, const CentralEntry& entry, size_t 
   file.readAt(span.dataEnd, d, length);
   const size_t skip = (length >= 4 && le32(d) == kDescriptorSignature) ? 4 : 0;
   const unsigned char* q = d + skip;
-  const bool narrow = sizes == DescriptorSizes::kFourOrEight && skip + 12 <= length && le32(q) == entry.crc &&
-                      le32(q + 4) == entry.compressedSize && le32(q + 8) == entry.size;
+  const bool narrow = sizes == DescriptorSizes::kFourOrEight && skip + 12 <= length &&
+                      le32(q) == entry.crc && le32(q + 4) == entry.compressedSize &&
+                      le32(q + 8) == entry.size;
   const bool wide = skip + 20 <= length && le32(q) == entry.crc &&
                     le64(q + 4) == entry.compressedSize && le64(q + 12) == entry.size;
   // The next header: a local header, the central directory, or its start.
