@@ -57,12 +57,28 @@ void reportStrayRecord(std::string_view bytes, const char* where, int64_t entry,
   }
 }
 
+void reportStrayRecordInExtra(const std::string& extra, const char* where, int64_t entry,
+                              const std::string& subject, std::vector<Problem>& problems) {
+  std::string searched = extra;
+  const auto* p = reinterpret_cast<const unsigned char*>(extra.data());
+  for (size_t pos = 0; pos + 4 <= extra.size();) {
+    const uint16_t id = le16(p + pos);
+    const size_t length = le16(p + pos + 2);
+    if (length > extra.size() - pos - 4) break;  // E05 or E07: searched whole
+    if (id == 0x0001 || id == 0x000a || id == 0x5455 || id == 0x7875) {
+      std::memset(searched.data() + pos + 4, 0, length);
+    }
+    pos += 4 + length;
+  }
+  reportStrayRecord(searched, where, entry, subject, problems);
+}
+
 void checkStrayRecords(const ArchiveFile& file, const Layout& layout, const std::string& archive,
                        std::vector<Problem>& problems) {
   for (size_t i = 0; i < layout.entries.size(); ++i) {
     const CentralEntry& entry = layout.entries[i];
     reportStrayRecord(entry.headerName, "its name", at(i), entry.name, problems);
-    reportStrayRecord(entry.extra, "its extra field", at(i), entry.name, problems);
+    reportStrayRecordInExtra(entry.extra, "its extra field", at(i), entry.name, problems);
     reportStrayRecord(entry.comment, "its file comment", at(i), entry.name, problems);
   }
   const EndRecord& end = layout.end;

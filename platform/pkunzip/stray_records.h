@@ -48,6 +48,13 @@ std::optional<RecordSignature> findRecordSignatureIn(const ArchiveFile& file, ui
 void reportStrayRecord(std::string_view bytes, const char* where, int64_t entry,
                        const std::string& subject, std::vector<Problem>& problems);
 
+// The same for an extra field. The data of the blocks that hold numbers
+// every reader takes by their fixed layout (zip64 sizes and offsets 0x0001,
+// NTFS times 0x000a, Unix times 0x5455, Unix owners 0x7875) is left out:
+// a size of 0x02014b50 bytes there is a number, never a record.
+void reportStrayRecordInExtra(const std::string& extra, const char* where, int64_t entry,
+                              const std::string& subject, std::vector<Problem>& problems);
+
 // Checks what lies outside the entries and the central directory's fixed
 // fields: each directory entry's name, extra field and comment (E25); the
 // zip64 end record, which must end right where its locator starts (W09),

@@ -107,10 +107,10 @@ void checkDescriptor(const ArchiveFile& file, const CentralEntry& entry, size_t 
   const bool wide = skip + 20 <= length && le32(q) == entry.crc &&
                     le64(q + 4) == entry.compressedSize && le64(q + 12) == entry.size;
   // The next header: a local header, the central directory, or its start.
-  auto endsAtHeader = [&](size_t at) {
-    if (span.dataEnd + at == dataLimit) return true;
-    if (at + 4 > length) return false;
-    const uint32_t next = le32(d + at);
+  auto endsAtHeader = [&](size_t offset) {
+    if (span.dataEnd + offset == dataLimit) return true;
+    if (offset + 4 > length) return false;
+    const uint32_t next = le32(d + offset);
     return next == kLocalSignature || next == kCentralSignature;
   };
   if (narrow && (!wide || endsAtHeader(skip + 12) || !endsAtHeader(skip + 20))) {
@@ -145,7 +145,7 @@ void checkLocalHeader(const ArchiveFile& file, const Layout& layout, size_t inde
     return;
   }
   const std::string extra = variable.substr(nameLength);
-  reportStrayRecord(extra, "its local extra field", at(index), entry.name, problems);
+  reportStrayRecordInExtra(extra, "its local extra field", at(index), entry.name, problems);
   if (const auto overrun = overrunningExtraBlock(extra)) {
     problems.push_back(error(
         Code::kLocalHeader, at(index), entry.name,

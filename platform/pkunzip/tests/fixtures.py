@@ -815,12 +815,16 @@ record("stored-inner-zip.zip", "intact", [], "sound")
 MARKED = b"PK\x01\x02" + b"hidden header"
 ODD_BLOCK = struct.pack("<HH", 0xCAFE, len(MARKED)) + MARKED
 PLAIN_BLOCK = struct.pack("<HH", 0xCAFE, 13) + b"plain content"
+NUMBER_BLOCK = struct.pack("<HHBI", 0x5455, 5, 1, 0x02014B50)
 SIGNED = b"in the comment: PK\x05\x06" + bytes(18)
 for name, overrides, verdict, codes in [
         ("central-extra-signature.zip", {"central": {"extra": ODD_BLOCK}}, "damaged", ["E25"]),
         ("local-extra-signature.zip", {"local": {"extra": ODD_BLOCK}}, "damaged", ["E25"]),
         ("extra-unknown-block.zip", {"local": {"extra": PLAIN_BLOCK},
                                      "central": {"extra": PLAIN_BLOCK}}, "intact", []),
+        # A time of 0x02014b50 is a number in a block every reader parses.
+        ("extra-number-signature.zip", {"local": {"extra": NUMBER_BLOCK},
+                                        "central": {"extra": NUMBER_BLOCK}}, "intact", []),
         ("file-comment-signature.zip", {"comment": SIGNED}, "damaged", ["E25"]),
         ("file-comment.zip", {"comment": b"a plain file comment"}, "intact", []),
         ("gap-signature.zip", {"gap": MARKED}, "damaged", ["W06", "E25"])]:
