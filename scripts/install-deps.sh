@@ -11,7 +11,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config clang clang-format libgtest-dev libgmock-dev
           libbenchmark-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev liblz4-dev liblz-dev
           liblzo2-dev libclamav-dev nlohmann-json3-dev nettle-dev zip unzip p7zip-full zstd lz4
-          lzip lzop python3 tmux hyperfine strace
+          lzip lzop python3 tmux hyperfine strace libarchive-tools
           clamav clamav-daemon clamdscan clamav-testfiles dpkg-dev lintian clang-16
           libclang-rt-16-dev)
 # The packages among them (or pulled in by them) whose postinst starts and enables a service.

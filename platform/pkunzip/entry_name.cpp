@@ -40,10 +40,11 @@ std::string mapPart(std::string_view part) {
   return out;
 }
 
-EntryPath mapEntryName(std::string_view raw) {
+EntryPath mapEntryName(std::string_view raw, EntryType type) {
   EntryPath path;
   raw = withoutDrive(raw);
-  path.isDirectory = !raw.empty() && (raw.back() == '/' || raw.back() == '\\');
+  path.isDirectory =
+      type == EntryType::kDirectory || (!raw.empty() && (raw.back() == '/' || raw.back() == '\\'));
   size_t start = 0;
   while (start <= raw.size()) {
     size_t stop = raw.find_first_of("/\\", start);

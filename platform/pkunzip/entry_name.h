@@ -41,8 +41,13 @@ struct EntryPath {
   std::string extractedName() const;
 };
 
+// What makes an entry a directory: a name that ends in a slash, or (given
+// as kDirectory) what the archive says otherwise, such as the directory
+// attribute an MS-DOS archiver sets on a name without a slash.
+enum class EntryType { kByName, kDirectory };
+
 // Maps a raw entry name (bytes as stored in the archive).
-EntryPath mapEntryName(std::string_view raw);
+EntryPath mapEntryName(std::string_view raw, EntryType type = EntryType::kByName);
 
 // The 8-character rule: a name with more than eight characters before its
 // first "." keeps its first eight followed by everything from that "."

@@ -1,6 +1,7 @@
 #include "platform/pkunzip/entry_plan.h"
 
 #include <map>
+#include <optional>
 #include <set>
 
 #include "platform/pkunzip/methods/registry.h"
@@ -83,6 +84,37 @@ void findCollisions(const std::vector<EntryFacts>& entries, std::vector<EntryPla
 
 }  // namespace
 
+std::vector<EntryFacts> entryFacts(const std::vector<CentralEntry>& entries) {
+  std::vector<EntryFacts> facts;
+  facts.reserve(entries.size());
+  for (const CentralEntry& entry : entries) {
+    facts.push_back({entry.name, entry.headerName, entry.isDirectory(), entry.size,
+                     entry.compressedSize, entry.method, entry.crc, entry.encrypted()});
+  }
+  return facts;
+}
+
+void findDuplicateNames(const std::vector<EntryFacts>& entries, const std::vector<EntryPlan>& plans,
+                        std::vector<Problem>& problems) {
+  std::map<std::string, size_t> byHeader, byName, byPath;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    std::optional<size_t> earlier;
+    auto seen = [&](std::map<std::string, size_t>& names, const std::string& name) {
+      const auto [place, fresh] = names.emplace(name, i);
+      if (!fresh && !earlier) earlier = place->second;
+    };
+    seen(byHeader, entries[i].headerName);
+    seen(byName, entries[i].rawName);
+    if (!plans[i].path.empty()) seen(byPath, plans[i].path.listedName());
+    if (earlier) {
+      problems.push_back(warning(Code::kDuplicateName, at(i), entries[i].rawName,
+                                 "has the name of entry " + std::to_string(*earlier + 1) + " (" +
+                                     entries[*earlier].rawName +
+                                     "): which of them a reader extracts is not fixed"));
+    }
+  }
+}
+
 std::vector<EntryPlan> planEntries(const std::vector<EntryFacts>& entries,
                                    const ExtractionLimits& limits, std::vector<Problem>& problems) {
   std::vector<EntryPlan> plans(entries.size());
@@ -90,7 +122,8 @@ std::vector<EntryPlan> planEntries(const std::vector<EntryFacts>& entries,
   for (size_t i = 0; i < entries.size(); ++i) {
     const EntryFacts& entry = entries[i];
     EntryPlan& plan = plans[i];
-    plan.path = mapEntryName(entry.rawName);
+    plan.path =
+        mapEntryName(entry.rawName, entry.directory ? EntryType::kDirectory : EntryType::kByName);
     auto skip = [&](Problem problem) {
       plan.write = plan.expand = false;
       problems.push_back(std::move(problem));

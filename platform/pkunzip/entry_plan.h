@@ -17,11 +17,14 @@
 #include "platform/pkunzip/entry_name.h"
 #include "platform/pkunzip/extraction_limits.h"
 #include "platform/pkunzip/report.h"
+#include "platform/pkunzip/zip_layout.h"
 
 namespace pkunzip {
 
 struct EntryFacts {
-  std::string rawName;
+  std::string rawName;     // the entry's name (CentralEntry::name)
+  std::string headerName;  // the name bytes of its header
+  bool directory = false;  // by its name or its MS-DOS attribute
   uint64_t size = 0;
   uint64_t compressedSize = 0;
   uint16_t method = 0;
@@ -36,6 +39,9 @@ struct EntryPlan {
                        // that the stored bytes give nothing
 };
 
+// The facts the plan needs of each directory entry, in order.
+std::vector<EntryFacts> entryFacts(const std::vector<CentralEntry>& entries);
+
 // Plans every entry, in archive order, and adds a problem for each one
 // not written faithfully: W03 encrypted, E17 method, W04 limit, W05 a file
 // where a directory is needed, W07 directory with data, W08 name too long.
@@ -45,5 +51,14 @@ struct EntryPlan {
 // they expand to nothing.
 std::vector<EntryPlan> planEntries(const std::vector<EntryFacts>& entries,
                                    const ExtractionLimits& limits, std::vector<Problem>& problems);
+
+// W10 for every entry that has the name of an earlier one: the same
+// header bytes, the same name (its Unicode Path field's), or the same
+// path once mapped (entry_name.h: "a\\b" and "a/b", "./x" and "x"). Which
+// of two such entries a reader extracts is not fixed. Two names that only
+// the 8-character rule makes one are distinct files for every other reader
+// and are both written (planEntries); they are not reported.
+void findDuplicateNames(const std::vector<EntryFacts>& entries, const std::vector<EntryPlan>& plans,
+                        std::vector<Problem>& problems);
 
 }  // namespace pkunzip

@@ -82,11 +82,7 @@ int extractArchive(const ArchiveArgument& archive, const ExtractionLimits& limit
   }
   const std::vector<CentralEntry>& entries = layout->entries;
 
-  std::vector<EntryFacts> facts;
-  for (const CentralEntry& entry : entries) {
-    facts.push_back(
-        {entry.name, entry.size, entry.compressedSize, entry.method, entry.crc, entry.encrypted()});
-  }
+  const std::vector<EntryFacts> facts = entryFacts(entries);
   problems.clear();
   const std::vector<EntryPlan> plans = planEntries(facts, limits, problems);
   for (const Problem& problem : problems) out.line(problemLine(problem) + ": not extracted");

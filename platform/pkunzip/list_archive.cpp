@@ -147,7 +147,8 @@ int listArchive(const ArchiveArgument& archive, const ListingOrder& order, Outpu
   }
   std::vector<Listed> lines;
   for (const CentralEntry& entry : layout->entries) {
-    const EntryPath path = mapEntryName(entry.name);
+    const EntryPath path =
+        mapEntryName(entry.name, entry.isDirectory() ? EntryType::kDirectory : EntryType::kByName);
     if (!path.empty()) lines.push_back({&entry, path.listedName(), entry.modified()});
   }
   sortListing(lines, order);

@@ -27,6 +27,8 @@ enum class Code : int {
   kUnaccountedBytes = 6,   // W06 bytes between entries or before the directory
   kDirectoryWithData = 7,  // W07 directory entry that holds data
   kNameNotCreatable = 8,   // W08 name too long for the host file system
+  kZip64Locator = 9,       // W09 zip64 locator not right after the record it points at
+  kDuplicateName = 10,     // W10 two entries of one name
   // errors
   kNotFound = 1,           // E01 archive missing
   kUnreadable = 2,         // E02 archive cannot be read
@@ -52,6 +54,7 @@ enum class Code : int {
   kWriteError = 22,        // E22 an extracted file or directory cannot be written
   kUsage = 23,             // E23 command line not understood
   kLocalFlags = 24,        // E24 local header flags that change the reading differ
+  kStrayRecord = 25,       // E25 a record signature where a reader could take a record from
   kTooManyProblems = 26,   // E26 further problems left out of the output
 };
 

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "platform/pkunzip/stray_records.h"
+
 namespace pkunzip {
 
 namespace {
 
 constexpr uint32_t kLocalSignature = 0x04034b50;
 constexpr uint32_t kDescriptorSignature = 0x08074b50;
+constexpr uint32_t kCentralSignature = 0x02014b50;
 constexpr size_t kLocalSize = 30;
 
 int64_t at(size_t index) { return static_cast<int64_t>(index); }
@@ -55,10 +58,12 @@ void compareLocalFields(const CentralEntry& entry, size_t index, uint16_t flags,
   if (name != entry.headerName) {
     problems.push_back(
         error(Code::kLocalName, at(index), entry.name, "local header names another file"));
-  } else if (unicodePathName(extra, name) != entry.name) {
+  } else if (unicodeName(extra, name, flags) !=
+             unicodeName(entry.extra, entry.headerName, entry.flags)) {
     // Each header names the entry by its Unicode Path field when that is
-    // valid, else by its own bytes: a field in one header only, or two
-    // fields that differ, give a reader of each header another name.
+    // valid, else by its own bytes (code page 437 without bit 11): a field
+    // in one header only that names another file, or two fields that
+    // differ, give a reader of each header another name.
     problems.push_back(error(Code::kLocalName, at(index), entry.name,
                              "local header names another file (Unicode Path field)"));
   }
@@ -77,6 +82,44 @@ void compareLocalFields(const CentralEntry& entry, size_t index, uint16_t flags,
                              "local header flags " + hex(flags, 4) +
                                  " differ from the directory's " + hex(entry.flags, 4) + " in " +
                                  bitNames(differ, entry.method)));
+  }
+}
+
+// The data descriptor after an entry's data: an optional signature, the
+// CRC-32, then the sizes, 8 bytes each when either header has a zip64
+// extra field (as the ZIP note has it) and otherwise 4. Writers differ
+// there, so without a zip64 field an 8-byte reading that agrees with the
+// directory is taken too, when it is the one that ends at the next header
+// or the 4-byte one does not agree. Sets `span.end` past it.
+enum class DescriptorSizes { kFourOrEight, kEight };
+void checkDescriptor(const ArchiveFile& file, const CentralEntry& entry, size_t index,
+                     DescriptorSizes sizes, uint64_t dataLimit, EntrySpan& span,
+                     std::vector<Problem>& problems) {
+  unsigned char d[28] = {};
+  const uint64_t room = dataLimit - span.dataEnd;
+  const size_t length = room < sizeof d ? static_cast<size_t>(room) : sizeof d;
+  file.readAt(span.dataEnd, d, length);
+  const size_t skip = (length >= 4 && le32(d) == kDescriptorSignature) ? 4 : 0;
+  const unsigned char* q = d + skip;
+  const bool narrow = sizes == DescriptorSizes::kFourOrEight && skip + 12 <= length &&
+                      le32(q) == entry.crc && le32(q + 4) == entry.compressedSize &&
+                      le32(q + 8) == entry.size;
+  const bool wide = skip + 20 <= length && le32(q) == entry.crc &&
+                    le64(q + 4) == entry.compressedSize && le64(q + 12) == entry.size;
+  // The next header: a local header, the central directory, or its start.
+  auto endsAtHeader = [&](size_t offset) {
+    if (span.dataEnd + offset == dataLimit) return true;
+    if (offset + 4 > length) return false;
+    const uint32_t next = le32(d + offset);
+    return next == kLocalSignature || next == kCentralSignature;
+  };
+  if (narrow && (!wide || endsAtHeader(skip + 12) || !endsAtHeader(skip + 20))) {
+    span.end = span.dataEnd + skip + 12;
+  } else if (wide) {
+    span.end = span.dataEnd + skip + 20;
+  } else {
+    problems.push_back(error(Code::kDataDescriptor, at(index), entry.name,
+                             "data descriptor missing or disagrees with the central directory"));
   }
 }
 
@@ -102,6 +145,7 @@ void checkLocalHeader(const ArchiveFile& file, const Layout& layout, size_t inde
     return;
   }
   const std::string extra = variable.substr(nameLength);
+  reportStrayRecordInExtra(extra, "its local extra field", at(index), entry.name, problems);
   if (const auto overrun = overrunningExtraBlock(extra)) {
     problems.push_back(error(
         Code::kLocalHeader, at(index), entry.name,
@@ -137,30 +181,26 @@ void checkLocalHeader(const ArchiveFile& file, const Layout& layout, size_t inde
   span.end = span.dataEnd;
   span.localHeaderSound = true;
   if (!descriptor) return;
-  // The descriptor: optional signature, CRC, then 4-byte sizes, or 8-byte
-  // ones for a zip64 entry. The form that agrees with the directory wins.
-  unsigned char d[24] = {};
-  const uint64_t room = dataLimit - span.dataEnd;
-  const size_t length = room < sizeof d ? static_cast<size_t>(room) : sizeof d;
-  file.readAt(span.dataEnd, d, length);
-  const size_t skip = (length >= 4 && le32(d) == kDescriptorSignature) ? 4 : 0;
-  const unsigned char* q = d + skip;
-  if (skip + 12 <= length && le32(q) == entry.crc && le32(q + 4) == entry.compressedSize &&
-      le32(q + 8) == entry.size) {
-    span.end = span.dataEnd + skip + 12;
-  } else if (skip + 20 <= length && le32(q) == entry.crc && le64(q + 4) == entry.compressedSize &&
-             le64(q + 12) == entry.size) {
-    span.end = span.dataEnd + skip + 20;
-  } else {
-    problems.push_back(error(Code::kDataDescriptor, at(index), entry.name,
-                             "data descriptor missing or disagrees with the central directory"));
-  }
+  constexpr uint16_t kZip64Block = 0x0001;
+  const bool zip64 = hasExtraBlock(extra, kZip64Block) || hasExtraBlock(entry.extra, kZip64Block);
+  checkDescriptor(file, entry, index,
+                  zip64 ? DescriptorSizes::kEight : DescriptorSizes::kFourOrEight, dataLimit, span,
+                  problems);
 }
 
 // Sorts the sound spans by offset and walks them once: a span that starts
 // before the furthest end seen so far overlaps; a gap is unexplained data.
-void checkPlacement(const Layout& layout, const std::string& archive, StructureReport& report,
-                    std::vector<Problem>& problems) {
+void checkPlacement(const ArchiveFile& file, const Layout& layout, const std::string& archive,
+                    StructureReport& report, std::vector<Problem>& problems) {
+  // Bytes no part explains are W06 already; a record signature among them
+  // is E25 as well, since a reader may take it.
+  auto searchGap = [&](uint64_t begin, uint64_t end, int64_t entry, const std::string& subject) {
+    if (const auto hit = findRecordSignatureIn(file, begin, end)) {
+      problems.push_back(error(Code::kStrayRecord, entry, subject,
+                               std::string(hit->kind) + " signature in unexplained bytes, at " +
+                                   "offset " + std::to_string(begin + hit->offset)));
+    }
+  };
   std::vector<size_t> order;
   for (size_t i = 0; i < report.spans.size(); ++i) {
     if (report.spans[i].localHeaderSound) order.push_back(i);
@@ -184,6 +224,7 @@ void checkPlacement(const Layout& layout, const std::string& archive, StructureR
       problems.push_back(
           warning(Code::kUnaccountedBytes, at(i), layout.entries[i].name,
                   std::to_string(start(i) - reach) + " unexplained bytes before this entry"));
+      searchGap(reach, start(i), at(i), layout.entries[i].name);
     }
     if (span.end > reach) {
       reach = span.end;
@@ -198,12 +239,14 @@ void checkPlacement(const Layout& layout, const std::string& archive, StructureR
     problems.push_back(warning(
         Code::kUnaccountedBytes, -1, archive,
         std::to_string(directory - reach) + " unexplained bytes before the central directory"));
+    searchGap(reach, directory, -1, archive);
   }
   const uint64_t directoryEnd = directory + layout.end.directorySize;
   if (directoryEnd < layout.directoryLimit()) {
     problems.push_back(warning(Code::kUnaccountedBytes, -1, archive,
                                std::to_string(layout.directoryLimit() - directoryEnd) +
                                    " unexplained bytes after the central directory"));
+    searchGap(directoryEnd, layout.directoryLimit(), -1, archive);
   }
 }
 
@@ -216,7 +259,8 @@ StructureReport checkStructure(const ArchiveFile& file, const Layout& layout,
   for (size_t i = 0; i < layout.entries.size(); ++i) {
     checkLocalHeader(file, layout, i, report.spans[i], problems);
   }
-  checkPlacement(layout, archiveName, report, problems);
+  checkPlacement(file, layout, archiveName, report, problems);
+  checkStrayRecords(file, layout, archiveName, problems);
   return report;
 }
 

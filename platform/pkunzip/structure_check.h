@@ -34,8 +34,14 @@ struct StructureReport {
 // Checks every local header (E07 missing or an extra block past its field,
 // E08 name, E09 method or encryption, E24 other flags that change the
 // reading, E10 CRC and sizes, E11 data past the directory, E18 data
-// descriptor), overlaps between entries (E12) and unexplained bytes (W01
-// before the first entry, W06 between entries or before the directory).
+// descriptor), overlaps between entries (E12), unexplained bytes (W01
+// before the first entry, W06 between entries or before the directory),
+// and record signatures where a reader could take a record from (E25) and
+// a zip64 locator apart from its record (W09), stray_records.h.
+//
+// With readLayout (zip_layout.h) this is the whole structure check of an
+// archive, over any ArchiveFile (a descriptor read with pread): the
+// reader of ZIPs found inside an upload can use the same rules.
 StructureReport checkStructure(const ArchiveFile& file, const Layout& layout,
                                const std::string& archiveName, std::vector<Problem>& problems);
 

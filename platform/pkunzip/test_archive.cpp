@@ -40,21 +40,25 @@ void testData(const ArchiveFile& file, const Layout& layout, const StructureRepo
 
 std::vector<Problem> findProblems(const ArchiveArgument& archive, const ExtractionLimits& limits,
                                   unsigned threads, size_t& entriesTested) {
-  std::vector<Problem> problems;
   entriesTested = 0;
   OpenArchiveFile source(archive);
   if (source.problem()) return {*source.problem()};
   const ArchiveFile file(source.fd(), source.size());
-  const std::optional<Layout> layout = readLayout(file, archive.dosName, problems);
-  if (!layout) return problems;
-  const StructureReport structure = checkStructure(file, *layout, archive.dosName, problems);
+  return findProblemsIn(file, archive.dosName, limits, threads, entriesTested);
+}
 
-  std::vector<EntryFacts> facts;
-  for (const CentralEntry& entry : layout->entries) {
-    facts.push_back(
-        {entry.name, entry.size, entry.compressedSize, entry.method, entry.crc, entry.encrypted()});
-  }
+std::vector<Problem> findProblemsIn(const ArchiveFile& file, const std::string& archiveName,
+                                    const ExtractionLimits& limits, unsigned threads,
+                                    size_t& entriesTested) {
+  std::vector<Problem> problems;
+  entriesTested = 0;
+  const std::optional<Layout> layout = readLayout(file, archiveName, problems);
+  if (!layout) return problems;
+  const StructureReport structure = checkStructure(file, *layout, archiveName, problems);
+
+  const std::vector<EntryFacts> facts = entryFacts(layout->entries);
   const std::vector<EntryPlan> plans = planEntries(facts, limits, problems);
+  findDuplicateNames(facts, plans, problems);
 
   std::vector<size_t> candidates;
   for (size_t i = 0; i < plans.size(); ++i) {

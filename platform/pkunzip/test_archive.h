@@ -11,6 +11,7 @@
 #include "platform/pkunzip/archive_source.h"
 #include "platform/pkunzip/extraction_limits.h"
 #include "platform/pkunzip/report.h"
+#include "platform/pkunzip/zip_layout.h"
 
 namespace pkunzip {
 
@@ -18,6 +19,13 @@ namespace pkunzip {
 // first, then by entry.
 std::vector<Problem> findProblems(const ArchiveArgument& archive, const ExtractionLimits& limits,
                                   unsigned threads, size_t& entriesTested);
+
+// The same for an archive already open: `file` reads its bytes (a regular
+// file, or a memfd holding an archive found inside another), `archiveName`
+// names it in archive-wide problems.
+std::vector<Problem> findProblemsIn(const ArchiveFile& file, const std::string& archiveName,
+                                    const ExtractionLimits& limits, unsigned threads,
+                                    size_t& entriesTested);
 
 // Writes the test output; returns the exit status: 0 sound, 1 warnings
 // only, 2 errors.

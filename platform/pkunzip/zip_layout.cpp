@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/console/console.h"
 #include "platform/dos/host_io.h"
 #include "platform/dos/utf8.h"
 
@@ -101,6 +102,39 @@ std::string unicodePathName(const std::string& extra, const std::string& headerN
   return headerName;
 }
 
+bool CentralEntry::isDirectory() const {
+  constexpr uint8_t kMadeOnDos = 0;
+  constexpr uint32_t kDirectoryAttribute = 0x10;
+  if (!name.empty() && (name.back() == '/' || name.back() == '\\')) return true;
+  return madeBy() == kMadeOnDos && (externalAttributes & kDirectoryAttribute) != 0;
+}
+
+bool hasExtraBlock(const std::string& extra, uint16_t id) {
+  const auto* p = reinterpret_cast<const unsigned char*>(extra.data());
+  for (size_t pos = 0; pos + 4 <= extra.size(); pos += 4 + le16(p + pos + 2)) {
+    if (le16(p + pos) == id) return true;
+  }
+  return false;
+}
+
+std::string unicodeName(const std::string& extra, const std::string& headerName, uint16_t flags) {
+  constexpr uint16_t kUtf8Name = 0x0800;
+  std::string name = unicodePathName(extra, headerName);
+  if (name != headerName || (flags & kUtf8Name) != 0) return name;
+  std::string decoded;
+  for (char c : headerName) {
+    const auto byte = static_cast<unsigned char>(c);
+    // Below 0x80 code page 437 is ASCII; the console's table shows glyphs
+    // for the control bytes, which a name does not mean.
+    if (byte < 0x80) {
+      decoded += c;
+    } else {
+      decoded += console::cp437ToUtf8(byte);
+    }
+  }
+  return decoded;
+}
+
 std::optional<uint16_t> overrunningExtraBlock(const std::string& extra) {
   const auto* p = reinterpret_cast<const unsigned char*>(extra.data());
   size_t pos = 0;
@@ -123,39 +157,59 @@ constexpr size_t kLocatorSize = 20;
 constexpr size_t kZip64EndSize = 56;
 constexpr size_t kCentralSize = 46;
 
+// Zero bytes after the end record that writers leave as padding (a tar
+// writer's blocking, `bsdtar -cf - --format zip | cat`): at most this many
+// are no damage.
+constexpr uint64_t kMaxEndPadding = 65536;
+
+bool allZero(const unsigned char* p, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (p[i] != 0) return false;
+  }
+  return true;
+}
+
 // Finds the end record: the last signature whose comment runs exactly to
-// the end of the file, or failing that the last one whose comment fits
-// (then the bytes after it are reported).
+// the end of the file; failing that, the last one followed by zero padding
+// alone (up to kMaxEndPadding bytes); failing that, the last one whose
+// comment fits (then the bytes after it are reported).
 bool findEndRecord(const ArchiveFile& file, const std::string& archive, EndRecord& end,
                    std::vector<unsigned char>& record, std::vector<Problem>& problems) {
   if (file.size() < kEndSize) {
     problems.push_back(error(Code::kNotZip, -1, archive, "file too short for a ZIP archive"));
     return false;
   }
-  const uint64_t tailSize = file.size() < 65535 + kEndSize ? file.size() : 65535 + kEndSize;
+  const uint64_t window = 65535 + kEndSize + kMaxEndPadding;
+  const uint64_t tailSize = file.size() < window ? file.size() : window;
   const uint64_t tailStart = file.size() - tailSize;
   std::vector<unsigned char> tail(tailSize);
   if (!file.readAt(tailStart, tail.data(), tail.size())) {
     problems.push_back(error(Code::kReadError, -1, archive, "cannot read the end of the file"));
     return false;
   }
-  int64_t fitting = -1;
+  int64_t exact = -1, padded = -1, fitting = -1;
   for (int64_t i = static_cast<int64_t>(tailSize - kEndSize); i >= 0; --i) {
     const unsigned char* p = tail.data() + i;
     if (le32(p) != kEndSignature) continue;
     const uint64_t commentEnd = static_cast<uint64_t>(i) + kEndSize + le16(p + 20);
     if (commentEnd == tailSize) {
-      fitting = i;
+      exact = i;
       break;
     }
-    if (commentEnd < tailSize && fitting < 0) fitting = i;
+    if (commentEnd > tailSize) continue;
+    if (fitting < 0) fitting = i;
+    if (padded < 0 && tailSize - commentEnd <= kMaxEndPadding &&
+        allZero(tail.data() + commentEnd, static_cast<size_t>(tailSize - commentEnd))) {
+      padded = i;
+    }
   }
-  if (fitting < 0) {
+  const int64_t found = exact >= 0 ? exact : padded >= 0 ? padded : fitting;
+  if (found < 0) {
     problems.push_back(error(Code::kNotZip, -1, archive, "no end of central directory record"));
     return false;
   }
-  const unsigned char* p = tail.data() + fitting;
-  end.position = tailStart + static_cast<uint64_t>(fitting);
+  const unsigned char* p = tail.data() + found;
+  end.position = tailStart + static_cast<uint64_t>(found);
   end.archiveEnd = end.position + kEndSize + le16(p + 20);
   end.disk = le16(p + 4);
   end.directoryDisk = le16(p + 6);
@@ -164,7 +218,7 @@ bool findEndRecord(const ArchiveFile& file, const std::string& archive, EndRecor
   end.directorySize = le32(p + 12);
   end.directoryOffset = le32(p + 16);
   record.assign(p, p + kEndSize);
-  if (end.archiveEnd < file.size()) {
+  if (exact < 0 && padded < 0 && end.archiveEnd < file.size()) {
     problems.push_back(warning(
         Code::kBytesAfter, -1, archive,
         std::to_string(file.size() - end.archiveEnd) + " bytes after the end of the archive"));
@@ -206,6 +260,9 @@ bool readZip64End(const ArchiveFile& file, const std::string& archive, EndRecord
   EndRecord wide = end;
   wide.zip64 = true;
   wide.zip64Position = position;
+  // The size field counts the record after its first 12 bytes.
+  const uint64_t recordSize = le64(record + 4);
+  wide.zip64End = recordSize > file.size() ? file.size() + 1 : position + 12 + recordSize;
   wide.disk = le32(record + 16);
   wide.directoryDisk = le32(record + 20);
   wide.entriesOnDisk = le64(record + 24);
@@ -252,7 +309,9 @@ bool readEntry(const std::vector<unsigned char>& dir, size_t& pos, CentralEntry&
   entry.localOffset = le32(p + 42);
   const char* text = reinterpret_cast<const char*>(p + kCentralSize);
   entry.headerName.assign(text, nameLength);
-  const std::string extra(text + nameLength, extraLength);
+  entry.extra.assign(text + nameLength, extraLength);
+  entry.comment.assign(text + nameLength + extraLength, commentLength);
+  const std::string& extra = entry.extra;
   entry.name = unicodePathName(extra, entry.headerName);
   overrun = overrunningExtraBlock(extra);
   const Zip64Fields need{entry.size == 0xffffffff, entry.compressedSize == 0xffffffff,

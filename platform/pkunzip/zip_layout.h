@@ -37,6 +37,8 @@ struct CentralEntry {
   // name, else the header's name bytes as stored.
   std::string name;
   std::string headerName;  // the name bytes of the header itself
+  std::string extra;       // the extra field as stored
+  std::string comment;     // the file comment as stored
   uint16_t versionMadeBy = 0;
   uint16_t flags = 0;
   uint16_t method = 0;
@@ -57,13 +59,17 @@ struct CentralEntry {
   uint8_t madeBy() const { return static_cast<uint8_t>(versionMadeBy >> 8); }
   // The DOS date and time as local time.
   std::time_t modified() const;
-  bool isDirectory() const { return !name.empty() && (name.back() == '/' || name.back() == '\\'); }
+  // A directory: a name ending in a slash, or an entry that an MS-DOS host
+  // marked with the directory attribute (0x10), which such archivers give
+  // without a slash.
+  bool isDirectory() const;
 };
 
 struct EndRecord {
   uint64_t position = 0;       // offset of the end record
   uint64_t archiveEnd = 0;     // end of the end record and its comment
   uint64_t zip64Position = 0;  // offset of the zip64 end record, if any
+  uint64_t zip64End = 0;       // where that record ends by its own size field
   bool zip64 = false;
   uint32_t disk = 0;
   uint32_t directoryDisk = 0;
@@ -115,6 +121,15 @@ bool applyZip64Extra(const std::string& extra, Zip64Fields need, uint64_t& size,
 // a version 1 field whose CRC-32 is that of `headerName` and whose name is
 // valid, non-empty UTF-8; otherwise `headerName` itself.
 std::string unicodePathName(const std::string& extra, const std::string& headerName);
+
+// Whether `extra` holds a block with header id `id`.
+bool hasExtraBlock(const std::string& extra, uint16_t id);
+
+// The name a header gives, as UTF-8: that of its valid Unicode Path field
+// (unicodePathName), else its bytes, read as UTF-8 when general-purpose
+// bit 11 is set and as code page 437 otherwise. Two headers name one file
+// when these agree, however each of them spells it.
+std::string unicodeName(const std::string& extra, const std::string& headerName, uint16_t flags);
 
 // The header id of the first block (header id and data size) in `extra`
 // whose data runs past the end of the extra field; none when every block

@@ -7,6 +7,7 @@ import shutil
 import subprocess
 import time
 import unittest
+import warnings
 import zipfile
 
 from drive import ADDRESS, EICAR, SIGNATURES, ZEBSCAN, DriveTest
@@ -232,6 +233,27 @@ class ArchiveRunTest(DriveTest):
             "->longfilename2.txt was corrected to longfile.txt",
         ])
         self.assertFalse(os.path.exists(self.path("RUZUVI/TEMPDIR")))
+
+    def test_two_entries_of_one_name_are_damage_and_leave_no_failed_step(self):
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")  # zipfile warns of the duplicate name
+            with zipfile.ZipFile(self.path("UP/TWICE.ZIP"), "w", zipfile.ZIP_DEFLATED) as z:
+                z.writestr("readme.txt", b"clean")
+                z.writestr("readme.txt", b"the other copy")
+        self.make_zip("UP/ZCLEAN.ZIP", [("clean.txt", b"clean")])
+        result = self.run_zebscan()
+        self.assertEqual(result.status, 0)
+        self.assertEqual(os.listdir(self.path("QUAR")), ["TWICE.ZIP"])
+        self.assertEqual(os.listdir(self.path("UP")), ["ZCLEAN.ZIP"])
+        log = self.log_lines()
+        self.assertEqual(log[2:5], [
+            "TWICE.ZIP was found and listed",
+            "-> ZEBScan detected that TWICE.ZIP had Errors",
+            "--> TWICE.ZIP was moved to C:\\QUAR",
+        ])
+        self.assertFalse(any("error occured" in line for line in log), log)
+        self.assertIn("(W10) readme.txt", result.stderr)
+        self.assertNotIn("error 53", result.stderr)
 
     def test_an_archive_name_with_blanks_and_commas_is_one_literal_argument(self):
         self.write("UP/my damaged;file.zip", damaged_zip())

@@ -13,6 +13,7 @@ import io
 import os
 import struct
 import sys
+import warnings
 import zipfile
 import zlib
 
@@ -64,6 +65,17 @@ archive("comment.zip", [("c.txt", b"c")], comment=b"an archive comment")
 archive("stub.zip", [("p.txt", b"p")], zipfile.ZIP_STORED, prefix=b"MZ stub before the entries")
 archive("empty.zip", [])
 archive("lzma.zip", [("l.txt", TEXT)], zipfile.ZIP_LZMA)
+# Empty entries with 8-byte descriptor sizes, a record signature in the
+# comment, zero padding after the end record, two entries of one name.
+archive("descriptor-zip64-empty.zip", [("e.txt", b""), ("f.txt", TEXT)], zip64=True,
+        streamed=True)
+archive("comment-record.zip", [("c.txt", b"c")], comment=b"PK\x05\x06" + bytes(18))
+archive("padded.zip", [("p.txt", TEXT)])
+with open(os.path.join(OUT, "padded.zip"), "ab") as f:
+    f.write(bytes(512))
+with warnings.catch_warnings():
+    warnings.simplefilter("ignore")  # zipfile warns of the duplicate name
+    archive("duplicate.zip", [("d.txt", b"one"), ("d.txt", b"two")])
 
 
 def raw(name, entry_name, method, packed, content, extra=b""):

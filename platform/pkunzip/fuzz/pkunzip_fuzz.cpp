@@ -49,7 +49,7 @@ void checkProblems(const std::vector<Problem>& problems, std::size_t entries) {
   for (const Problem& p : problems) {
     const int code = static_cast<int>(p.code);
     check(code >= 1 && code <= 26, "problem code in range");
-    check(p.severity == Severity::kError || code <= 8, "warnings are W01 to W08");
+    check(p.severity == Severity::kError || code <= 10, "warnings are W01 to W10");
     check(p.entry >= -1 && p.entry < static_cast<int64_t>(entries), "problem names a real entry");
     const std::string line = pkunzip::problemLine(p);
     check(line.size() <= pkunzip::kMaxLineBytes, "problem line within the limit");

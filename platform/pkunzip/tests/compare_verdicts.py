@@ -37,6 +37,22 @@ DELIBERATE = {
     "directory-size.zip": "a directory's data is never extracted, so never scanned",
     "directory-method.zip": "a directory in a method nothing here reads",
     "extra-overrun-central.zip": "a reader that walks the blocks otherwise finds other fields",
+    "copies.zip": "which of two entries of one name a reader extracts is not fixed",
+    "duplicate-mapped.zip": "which of two entries of one path a reader extracts is not fixed",
+    "unicode-path-central-only.zip": "unzip warns of the local name's bytes; both spell one name",
+    "unicode-path-local-only.zip": "unzip warns of the local name's bytes; both spell one name",
+    "comment-end-record.zip": "zipfile, unzip and libarchive extract the comment's archive",
+    "central-extra-signature.zip": "a record signature where a reader may take a record",
+    "local-extra-signature.zip": "a record signature where a reader may take a record",
+    "file-comment-signature.zip": "a record signature where a reader may take a record",
+    "zip64-second-record.zip": "zipfile reads the zip64 end record before the locator",
+    "gap-signature.zip": "bytes between entries could hide data no scan looks at",
+    "descriptor-zip64-narrow.zip": "a reader that follows the zip64 field reads 8-byte sizes",
+    "descriptor-empty-junk.zip": "bytes between entries could hide data no scan looks at",
+    "trailing-zeros-too-many.zip": "bytes after the archive are reported as a warning",
+    "trailing-zeros-then-byte.zip": "bytes after the archive are reported as a warning",
+    "trailing-signature.zip": "a backward search for the end record finds this one first",
+    "unix-directory-attribute.zip": "a file where a directory is needed is not extracted",
 }
 
 

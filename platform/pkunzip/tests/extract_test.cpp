@@ -136,5 +136,11 @@ TEST(Extract, KeepsDirectoriesOfTheArchive) {
                                                          "top/sub/file.txt"}));
 }
 
+TEST(Extract, MakesAnEntryWithTheMsDosDirectoryAttributeADirectory) {
+  testing::TempDir temp;
+  ASSERT_EQ(extractInto(temp.path(), "dos-directory-attribute.zip"), 0);
+  EXPECT_EQ(tree(temp.path()), (std::vector<std::string>{"dir/", "dir/file.txt"}));
+}
+
 }  // namespace
 }  // namespace pkunzip

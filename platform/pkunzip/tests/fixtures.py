@@ -164,7 +164,8 @@ build("collision.zip", zipfile.ZIP_DEFLATED,
 record("collision.zip", "intact", [], "sound")
 
 # Four entries on one name, and one whose own name is the second free name
-# beside it: every copy is kept, under the next name not taken.
+# beside it: which copy a reader extracts is not fixed, so the test reports
+# them (W10); the extraction keeps every copy, under the next name not taken.
 build("copies.zip", zipfile.ZIP_DEFLATED,
       files={"copy.txt": b"1\n", "copy.txt.~2": b"taken\n"})
 with warnings.catch_warnings():
@@ -172,7 +173,7 @@ with warnings.catch_warnings():
     with zipfile.ZipFile(path("copies.zip"), "a") as z:
         for n in (2, 3, 4):
             z.writestr("copy.txt", b"%d\n" % n)
-record("copies.zip", "intact", [], "sound")
+record("copies.zip", "damaged", ["W10"], "fault")
 
 # LZMA as Python writes it: with the end-of-stream mark (bit 1).
 build("lzma.zip", zipfile.ZIP_LZMA)
@@ -529,13 +530,16 @@ def both_flags(archive, change):
     return edit
 
 
-def raw_zip(name, entries):
+def raw_zip(name, entries, comment=b""):
     """An archive written field by field. Each entry is a dict: name, packed
     (the bytes stored), method, size, crc, flags; `local` and `central`
     override fields of one header (flags, method, crc, csize, size, extra,
-    name), `descriptor` follows the data."""
+    name), `descriptor` follows the data, `gap` comes before the local
+    header; `made_by` (default 20: MS-DOS), `attributes` (external) and
+    `comment` are the central directory's."""
     body = central = b""
     for e in entries:
+        body += e.get("gap", b"")
         base = dict(flags=e.get("flags", 0), method=e["method"], crc=e["crc"],
                     csize=len(e["packed"]), size=e["size"], extra=b"", name=e["name"].encode())
         loc = {**base, **e.get("local", {})}
@@ -544,13 +548,15 @@ def raw_zip(name, entries):
         def fields(h):
             return (h["flags"], h["method"], 0x6000, 0x5A21, h["crc"], h["csize"], h["size"],
                     len(h["name"]), len(h["extra"]))
-        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, *fields(cen), 0, 0, 0,
-                               0, len(body)) + cen["name"] + cen["extra"]
+        note = e.get("comment", b"")
+        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, e.get("made_by", 20), 20,
+                               *fields(cen), len(note), 0, 0, e.get("attributes", 0),
+                               len(body)) + cen["name"] + cen["extra"] + note
         body += (struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, *fields(loc)) + loc["name"] +
                  loc["extra"] + e["packed"] + e.get("descriptor", b""))
     end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(entries), len(entries), len(central),
-                      len(body), 0)
-    open(path(name), "wb").write(body + central + end)
+                      len(body), len(comment))
+    open(path(name), "wb").write(body + central + end + comment)
 
 
 def deflate(data):
@@ -680,8 +686,14 @@ def named(name, header, local_extra, central_extra, verdict, codes):
 CAFE = "café.txt".encode()
 named("unicode-path-local-other.zip", b"caf\x82.txt", unicode_field(b"caf\x82.txt", b"evil.exe"),
       unicode_field(b"caf\x82.txt", CAFE), "damaged", ["E08"])
+# A field in one header only agrees when it spells the name the header's
+# bytes give in code page 437; naming another file it does not.
 named("unicode-path-central-only.zip", b"caf\x82.txt", b"", unicode_field(b"caf\x82.txt", CAFE),
-      "damaged", ["E08"])
+      "intact", [])
+named("unicode-path-local-only.zip", b"caf\x82.txt", unicode_field(b"caf\x82.txt", CAFE), b"",
+      "intact", [])
+named("unicode-path-central-only-other.zip", b"caf\x82.txt", b"",
+      unicode_field(b"caf\x82.txt", "caf\u00e8.txt".encode()), "damaged", ["E08"])
 named("unicode-path-central-only-same.zip", b"plain.txt", b"",
       unicode_field(b"plain.txt", b"plain.txt"), "intact", [])
 
@@ -745,6 +757,184 @@ for name, local_extra, central_extra, verdict, codes in [
     raw_zip(name, [deflated_entry("stamped.txt", b"stamped\n" * 40,
                                   local={"extra": local_extra}, central={"extra": central_extra})])
     record(name, verdict, codes, "sound" if verdict == "intact" else "fault")
+
+
+# --- one reading of the records ----------------------------------------------
+# Readers find the directory in different ways (the last end record
+# signature of the file, the zip64 end record 56 bytes before its locator,
+# or where the locator points), so a record signature wherever no record of
+# ours stands may give one of them another directory (E25). Each damaged
+# archive has an intact twin beside it.
+def stored_member(name, data, offset):
+    """The local header with data and the central directory header of one
+    stored entry whose local header is at `offset`."""
+    raw = name.encode()
+    fields = (0, 0, 0x6000, 0x5A21, zlib.crc32(data), len(data), len(data), len(raw), 0)
+    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, *fields) + raw + data
+    central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, *fields, 0, 0, 0, 0,
+                          offset) + raw
+    return local, central
+
+
+def end_of_directory(count, central_size, central_offset, comment=b""):
+    return struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, count, count, central_size,
+                       central_offset, len(comment)) + comment
+
+
+def with_comment(name, comment_of):
+    """One stored entry and an archive comment that `comment_of(offset)`
+    makes, `offset` being where the comment starts."""
+    local, central = stored_member("readme.txt", b"harmless\n" * 10, 0)
+    start = len(local) + len(central) + 22
+    comment = comment_of(start)
+    open(path(name), "wb").write(local + central +
+                                 end_of_directory(1, len(central), len(local), comment))
+
+
+def hidden_archive(start):
+    """A whole archive of one entry, `evil.txt`, meant to stand at `start`."""
+    local, central = stored_member("evil.txt", b"never listed\n" * 10, start)
+    return local + central + end_of_directory(1, len(central), start + len(local))
+
+
+# A second end record in the comment, with its own directory there: zipfile,
+# unzip and libarchive take it (the last one in the file) and extract
+# evil.txt, which the end record that ends the file does not list.
+with_comment("comment-end-record.zip", lambda start: hidden_archive(start) + b" (comment)")
+record("comment-end-record.zip", "damaged", ["E25"], "fault")
+# A local header signature in the comment is no record any reader takes.
+with_comment("comment-local-signature.zip", lambda start: b"see PK\x03\x04 for the format")
+record("comment-local-signature.zip", "intact", [], "sound")
+# A ZIP stored inside an entry: its records are entry data, read by nobody.
+inner = hidden_archive(0)
+raw_zip("stored-inner-zip.zip", [{"name": "inner.zip", "packed": inner, "method": 0,
+                                  "size": len(inner), "crc": zlib.crc32(inner)}])
+record("stored-inner-zip.zip", "intact", [], "sound")
+
+# Names, extra fields, file comments and bytes between entries.
+MARKED = b"PK\x01\x02" + b"hidden header"
+ODD_BLOCK = struct.pack("<HH", 0xCAFE, len(MARKED)) + MARKED
+PLAIN_BLOCK = struct.pack("<HH", 0xCAFE, 13) + b"plain content"
+NUMBER_BLOCK = struct.pack("<HHBI", 0x5455, 5, 1, 0x02014B50)
+SIGNED = b"in the comment: PK\x05\x06" + bytes(18)
+for name, overrides, verdict, codes in [
+        ("central-extra-signature.zip", {"central": {"extra": ODD_BLOCK}}, "damaged", ["E25"]),
+        ("local-extra-signature.zip", {"local": {"extra": ODD_BLOCK}}, "damaged", ["E25"]),
+        ("extra-unknown-block.zip", {"local": {"extra": PLAIN_BLOCK},
+                                     "central": {"extra": PLAIN_BLOCK}}, "intact", []),
+        # A time of 0x02014b50 is a number in a block every reader parses.
+        ("extra-number-signature.zip", {"local": {"extra": NUMBER_BLOCK},
+                                        "central": {"extra": NUMBER_BLOCK}}, "intact", []),
+        ("file-comment-signature.zip", {"comment": SIGNED}, "damaged", ["E25"]),
+        ("file-comment.zip", {"comment": b"a plain file comment"}, "intact", []),
+        ("gap-signature.zip", {"gap": MARKED}, "damaged", ["W06", "E25"])]:
+    raw_zip(name, [deflated_entry("first.txt", b"first\n" * 50),
+                   deflated_entry("second.txt", b"second\n" * 50, **overrides)])
+    record(name, verdict, codes, "sound" if verdict == "intact" else "fault")
+
+# After the end record: zero padding up to 64 KiB (a tar writer's blocking,
+# `bsdtar -cf - --format zip | cat`) is no damage; more of it, or any other
+# byte, is W02, and a record signature there E25 as well.
+DEFLATED = open(deflated, "rb").read()
+for name, tail, verdict, codes in [
+        ("trailing-zeros.zip", bytes(9382), "intact", []),
+        ("trailing-zeros-64k.zip", bytes(65536), "intact", []),
+        ("trailing-zeros-too-many.zip", bytes(65537), "damaged", ["W02"]),
+        ("trailing-zeros-then-byte.zip", bytes(100) + b"x", "damaged", ["W02"]),
+        ("trailing-signature.zip", b"PK\x05\x06 and more", "damaged", ["W02", "E25"])]:
+    open(path(name), "wb").write(DEFLATED + tail)
+    record(name, verdict, codes, "sound" if verdict == "intact" else "fault")
+
+# The zip64 end record: extensible data is allowed and holds no record; a
+# second zip64 end record there is what zipfile reads (56 bytes before the
+# locator); the locator must follow the record it points at.
+Z64 = open(zip64, "rb").read()
+Z64_AT = Z64.rfind(b"PK\x06\x06")
+Z64_LOCATOR = Z64.rfind(b"PK\x06\x07")
+
+
+def zip64_with(name, extensible, between=b""):
+    record_bytes = bytearray(Z64[Z64_AT:Z64_AT + 56])
+    struct.pack_into("<Q", record_bytes, 4, 44 + len(extensible))
+    open(path(name), "wb").write(Z64[:Z64_AT] + bytes(record_bytes) + extensible + between +
+                                 Z64[Z64_LOCATOR:])
+
+
+zip64_with("zip64-extensible.zip", b"extensible data!")
+record("zip64-extensible.zip", "intact", [], "sound")
+second = bytearray(Z64[Z64_AT:Z64_AT + 56])
+struct.pack_into("<QQ", second, 24, 1, 1)  # another entry count
+zip64_with("zip64-second-record.zip", bytes(second))
+record("zip64-second-record.zip", "damaged", ["E25"], "fault")
+zip64_with("zip64-locator-gap.zip", b"", between=b"\x00" * 8)
+record("zip64-locator-gap.zip", "damaged", ["W09"], "fault")
+
+# Two entries of one name: the same bytes (copies.zip, above), or one path
+# once "\\" is a separator. Two names the 8-character rule makes one are
+# distinct files for every reader (collision.zip, above: intact).
+raw_zip("duplicate-mapped.zip", [deflated_entry("docs\\read.txt", b"one\n"),
+                                 deflated_entry("docs/read.txt", b"two\n")])
+record("duplicate-mapped.zip", "damaged", ["W10"], "fault")
+
+# A directory that an MS-DOS archiver marks by its attribute (0x10) alone,
+# without a trailing slash: a directory, no collision with what it holds.
+# Made on Unix (host 3) the attribute byte says nothing: a file "dir" where
+# a directory is needed.
+for name, made_by, verdict, codes in [("dos-directory-attribute.zip", 20, "intact", []),
+                                      ("unix-directory-attribute.zip", 0x0314, "damaged",
+                                       ["W05"])]:
+    raw_zip(name, [{"name": "dir", "packed": b"", "method": 0, "size": 0, "crc": 0,
+                    "made_by": made_by, "attributes": 0x10},
+                   deflated_entry("dir/file.txt", b"in the directory\n" * 10)])
+    record(name, verdict, codes, "sound" if verdict == "intact" else "fault")
+
+# Data descriptors of empty entries: 8-byte sizes with a zip64 extra field
+# (Python to a pipe with force_zip64); without one, the reading that ends
+# at the next header; 8 other bytes after a 4-byte one stay unexplained.
+with open(path("descriptor-zip64-empty.zip"), "wb") as raw:
+    with zipfile.ZipFile(Unseekable(raw), "w", zipfile.ZIP_DEFLATED) as z:
+        for n, data in [("empty.txt", b""), ("full.txt", b"full\n" * 100), ("last.txt", b"")]:
+            with z.open(n, "w", force_zip64=True) as f:
+                f.write(data)
+record("descriptor-zip64-empty.zip", "intact", [], "sound")
+EMPTY = {"name": "empty.txt", "packed": b"", "method": 0, "size": 0, "crc": 0, "flags": 0x0008}
+for name, descriptor, verdict, codes in [
+        ("descriptor-empty-wide.zip", struct.pack("<IIQQ", 0x08074B50, 0, 0, 0), "intact", []),
+        ("descriptor-empty-junk.zip", struct.pack("<IIII", 0x08074B50, 0, 0, 0) + b"JUNKJUNK",
+         "damaged", ["W06"])]:
+    raw_zip(name, [{**EMPTY, "descriptor": descriptor},
+                   deflated_entry("after.txt", b"after\n" * 20)])
+    record(name, verdict, codes, "sound" if verdict == "intact" else "fault")
+
+# With a zip64 extra field the descriptor's sizes are 8 bytes: a reader
+# that follows the field reads a 4-byte one otherwise.
+ZIP64_LOCAL = {"crc": 0, "csize": 0xFFFFFFFF, "size": 0xFFFFFFFF,
+               "extra": struct.pack("<HHQQ", 0x0001, 16, 0, 0)}
+for name, wide, verdict, codes in [("descriptor-zip64-wide.zip", True, "intact", []),
+                                   ("descriptor-zip64-narrow.zip", False, "damaged", ["E18"])]:
+    entry = deflated_entry("later.txt", CONTENT, flags=0x0008)
+    sizes = "<IIQQ" if wide else "<IIII"
+    described = struct.pack(sizes, 0x08074B50, entry["crc"], len(entry["packed"]), len(CONTENT))
+    raw_zip(name, [{**entry, "local": ZIP64_LOCAL, "descriptor": described},
+                   deflated_entry("after.txt", b"after\n" * 20)])
+    record(name, verdict, codes, "sound" if verdict == "intact" else "fault")
+
+# bsdtar: zip64 with empty entries, and written to a pipe (zero padding).
+if shutil.which("bsdtar"):
+    work = path("bsdtar.in")
+    write_tree(work)
+    for name, options in [("bsdtar.zip", []), ("bsdtar-zip64.zip", ["--options", "zip:zip64"])]:
+        subprocess.run(["bsdtar", "-cf", os.path.abspath(path(name)), "--format", "zip",
+                        *options, "."], cwd=work, check=True)
+        record(name, "intact", [], "sound")
+    with open(path("bsdtar-pipe.zip"), "wb") as out:
+        subprocess.run(["bsdtar", "-cf", "-", "--format", "zip", "."], cwd=work, stdout=out,
+                       check=True)
+    record("bsdtar-pipe.zip", "intact", [], "sound")
+    shutil.rmtree(work)
+else:
+    print("fixtures: bsdtar missing (package libarchive-tools): its archives are left out",
+          file=sys.stderr)
 
 with open(path("manifest.txt"), "w") as m:
     for line in MANIFEST:

@@ -122,6 +122,21 @@ std::vector<std::string> listedNames(const std::string& archive, const std::stri
   return names;
 }
 
+// An MS-DOS archiver marks a directory by its attribute alone: it is listed
+// as a directory, its name ending in "/". The same byte from a Unix host
+// says nothing.
+TEST(Listing, AnMsDosDirectoryAttributeMakesTheEntryADirectory) {
+  EXPECT_EQ(listedNames("dos-directory-attribute.zip", ""),
+            (std::vector<std::string>{"dir/", "dir/file.txt"}));
+  EXPECT_EQ(listedNames("unix-directory-attribute.zip", ""),
+            (std::vector<std::string>{"dir", "dir/file.txt"}));
+  CentralEntry entry = entryNamed("dir", 0);
+  entry.externalAttributes = 0x10;
+  const std::vector<std::string> fields = splitAsTheSystemDoes(entryLine(entry, "dir/"));
+  ASSERT_EQ(fields.size(), 9u);
+  EXPECT_EQ(fields[7], "---D");
+}
+
 TEST(Listing, TheSystemsListingKeepsArchiveOrder) {
   // collision.zip holds chapter_one.txt, then chapter_two.txt.
   const std::vector<std::string> stored{"chapter_one.txt", "chapter_two.txt"};
