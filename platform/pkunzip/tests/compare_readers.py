@@ -15,9 +15,12 @@ gets out of an archive must be what was scanned.
 Names are compared after pkunzip's own mapping (docs/pkunzip.md, Names),
 applied to each reader's name as text: "\\" a separator, drive, ".",
 ".." and empty parts dropped, the characters a DOS name cannot hold made
-"_", the 8-character rule for a file's last part. Of two files on one
-path pkunzip writes the earlier beside the later ("NAME.EXT.~1", ...), so
-a reader's file may stand under either. A reader that reports an error
+"_", the 8-character rule for a file's last part; each run of characters
+beyond ASCII counts as one mark, since every reader writes those in a code
+page of its own (the fuzz target pkunzip_differential_fuzz compares
+libarchive's names byte for byte). Of two files on one path pkunzip
+writes the earlier beside the later ("NAME.EXT.~1", ...), so a reader's
+file may stand under either. A reader that reports an error
 (a method it lacks) may extract less: its files must then begin pkunzip's.
 A symbolic link a reader makes is compared by its target, which pkunzip
 writes as the file's text.
@@ -69,18 +72,24 @@ def mapped(name, directory):
     return b"/".join(parts).decode("utf-8", "surrogateescape")
 
 
-def as_text(raw, fallback="cp437"):
-    """A name's bytes as text: UTF-8 when it is, else `fallback` (pkunzip
-    keeps the archive's CP437 bytes; Info-ZIP unzip turns CP437 names into
-    ISO 8859-1)."""
+def as_text(raw):
+    """A name's bytes as text: UTF-8 when it is, else the archive's CP437."""
     try:
         return raw.decode("utf-8")
     except UnicodeDecodeError:
-        return raw.decode(fallback)
+        return raw.decode("cp437")
+
+
+def folded(name):
+    """The name with each run of characters beyond ASCII as one mark: the
+    readers write such names each in a code page of their own (pkunzip the
+    stored CP437 bytes, unzip ISO 8859-1 for an MS-DOS entry, 7-Zip and
+    bsdtar UTF-8), and mend invalid UTF-8 each their own way."""
+    return re.sub(r"[^\x00-\x7f]+", "\ufffd", name)
 
 
 # --- what each program extracts ----------------------------------------------
-def walk(root, fallback="cp437"):
+def walk(root):
     """(kind, name, bytes) of every file, link and directory below root. A
     link's bytes are its target, less the root where a reader moved an
     absolute target below its output directory (7-Zip does)."""
@@ -89,7 +98,7 @@ def walk(root, fallback="cp437"):
     for directory, dirs, files in os.walk(top):
         for n in dirs + files:
             full = os.path.join(directory, n)
-            name = as_text(os.path.relpath(full, top), fallback)
+            name = as_text(os.path.relpath(full, top))
             mode = os.lstat(full).st_mode
             if stat.S_ISLNK(mode):
                 target = os.readlink(full)
@@ -108,17 +117,21 @@ def extracted_tree(root):
     files, dirs = {}, set()
     for kind, name, data in walk(root):
         if kind == "dir":
-            dirs.add(name)
+            dirs.add(folded(name))
         else:
             assert kind == "file", f"pkunzip made a {kind}: {name}"
-            files[name] = data
+            files[folded(name)] = data
     return files, dirs
 
 
 def read_with_zipfile(archive, _):
     """Python's zipfile, entry by entry: (entries, complete)."""
     entries, complete = [], True
-    with zipfile.ZipFile(archive) as z:
+    try:
+        z = zipfile.ZipFile(archive)
+    except (zipfile.BadZipFile, UnicodeDecodeError, NotImplementedError, OSError):
+        return [], False  # an archive zipfile cannot open gives nothing
+    with z:
         for info in z.infolist():
             if info.is_dir():
                 entries.append(("dir", info.filename, b""))
@@ -134,18 +147,18 @@ def read_with_zipfile(archive, _):
     return entries, complete
 
 
-def extracting(command, fallback="cp437"):
+def extracting(command):
     def read(archive, out):
         os.makedirs(out)
         done = subprocess.run(command(archive, out), env=READER_ENV, stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        return walk(out, fallback), done.returncode == 0
+        return walk(out), done.returncode == 0
     return read
 
 
 READERS = [
     ("zipfile", None, read_with_zipfile),
-    ("unzip", "unzip", extracting(lambda a, o: ["unzip", "-qq", "-o", a, "-d", o], "latin-1")),
+    ("unzip", "unzip", extracting(lambda a, o: ["unzip", "-qq", "-o", a, "-d", o])),
     ("7z", "7z", extracting(lambda a, o: ["7z", "x", "-y", "-p", "-o" + o, a])),
     ("bsdtar", "bsdtar", extracting(lambda a, o: ["bsdtar", "-xf", a, "-C", o])),
 ]
@@ -156,11 +169,11 @@ def differences(entries, complete, files, dirs):
     out = []
     for kind, name, data in entries:
         if kind == "dir":
-            key = mapped(name, directory=True)
+            key = folded(mapped(name, directory=True))
             if key and key not in dirs:
                 out.append(f"makes a directory {name!r}")
             continue
-        key = mapped(name, directory=False)
+        key = folded(mapped(name, directory=False))
         candidates = [key] + [f"{key}.~{n}" for n in range(1, len(files) + 1)]
         present = [files[c] for c in candidates if c in files]
         # A reader that gave up may leave the declared size in zero bytes
