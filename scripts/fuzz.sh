@@ -21,6 +21,7 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/zebscan-fuzz-XXXXXX")
 made=$scratch/made-seeds
 python3 platform/pkunzip/fuzz/make_seeds.py "$made/zip"
 python3 platform/pkunzip/fuzz/make_deflate64_seeds.py "$made/deflate64"
+python3 platform/pkunzip/fuzz/make_differential_seeds.py "$made/differential"
 "$build/fuzz/tools/pkunzip_legacy_seeds" "$made/legacy"
 
 # Each target: name | seed directory | its options.
@@ -29,6 +30,7 @@ targets=(
   "entry_line_fuzz|$src/src/scan/fuzz/seeds|-max_len=256"
   "zebcmd_line_fuzz|$src/platform/zebcmd/fuzz/seeds|-max_len=512"
   "pkunzip_fuzz|$made/zip|-max_len=4096 -dict=$src/platform/pkunzip/fuzz/zip.dict"
+  "pkunzip_differential_fuzz|$made/differential|-max_len=4096 -dict=$src/platform/pkunzip/fuzz/zip.dict"
   "deflate64_fuzz|$made/deflate64|-max_len=8192"
   "pkunzip_shrink_fuzz|$made/legacy/shrink|-max_len=4096"
   "pkunzip_reduce_fuzz|$made/legacy/reduce|-max_len=8192"

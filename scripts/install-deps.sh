@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests (zstd, lz4, lzip, lzop and 7z make
-# the scanner's format fixtures), the fuzz targets (clang-16 with its libFuzzer and
-# sanitizer runtimes), the demo, the package (dpkg-dev, lintian) and the benchmarks
-# (clamav for clamscan, clamav-daemon and clamdscan for the clamd pipeline, strace) need.
+# the scanner's format fixtures; bsdtar, 7z, unzip and perl write and read the archives
+# of every ZIP writer for the archiver), the fuzz targets (clang-16 with its libFuzzer
+# and sanitizer runtimes; libarchive-dev for the archiver's differential target), the
+# demo, the package (dpkg-dev, lintian) and the benchmarks (clamav for clamscan,
+# clamav-daemon and clamdscan for the clamd pipeline, strace) need.
 # As root it runs apt-get; otherwise it prints the apt-get line to run.
 # The tests and benchmarks start a clamd of their own: a ClamAV service package this
 # script installs is left stopped and disabled, as the system was without it.
@@ -11,7 +13,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config clang clang-format libgtest-dev libgmock-dev
           libbenchmark-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev liblz4-dev liblz-dev
           liblzo2-dev libclamav-dev nlohmann-json3-dev nettle-dev zip unzip p7zip-full zstd lz4
-          lzip lzop python3 tmux hyperfine strace libarchive-tools
+          lzip lzop python3 tmux hyperfine strace libarchive-dev libarchive-tools perl
           clamav clamav-daemon clamdscan clamav-testfiles dpkg-dev lintian clang-16
           libclang-rt-16-dev)
 # The packages among them (or pulled in by them) whose postinst starts and enables a service.

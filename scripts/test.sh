@@ -36,6 +36,6 @@ CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=
 cmake --build build-fuzz
 
 echo "== fuzzing"
-# 18 s for each of the eight targets on a scratch copy of its seeds, under
+# 18 s for each of the nine targets on a scratch copy of its seeds, under
 # three minutes in all.
 scripts/fuzz.sh build-fuzz 18
