@@ -164,6 +164,9 @@ const char* readingName(Reading reading) {
 // them when libarchive gave up on the entry.
 void matchFile(const ExtractedTree& tree, const std::string& extracted, const std::string& data,
                bool complete, Reading reading) {
+  // An empty file where the extraction made a directory holds no byte
+  // (readers differ on a directory marked by its attributes alone).
+  if (data.empty() && tree.directories.count(extracted) != 0) return;
   bool namePresent = false;
   for (int aside = 0; aside <= kMaxHeaders; ++aside) {
     const std::string candidate = aside == 0 ? extracted : extracted + ".~" + std::to_string(aside);
@@ -222,7 +225,13 @@ void compareWithLibarchive(const std::uint8_t* input, std::size_t size, const Ex
         for (const std::string& part : path.parts) {
           directory += directory.empty() ? part : "/" + part;
         }
-        if (tree.directories.count(directory) == 0) disagree(reading, "makes a directory", raw);
+        // A directory where the extraction wrote an empty file: no byte
+        // of the archive is read otherwise.
+        const auto file = tree.files.find(directory);
+        const bool emptyFile = file != tree.files.end() && file->second.empty();
+        if (tree.directories.count(directory) == 0 && !emptyFile) {
+          disagree(reading, "makes a directory", raw);
+        }
         continue;
       }
       // A file entry whose mapped name ends in "/" is a directory to the

@@ -168,12 +168,16 @@ def differences(entries, complete, files, dirs):
     """What a reader extracted that pkunzip did not, one line each."""
     out = []
     for kind, name, data in entries:
+        # A directory and an empty file at one path hold the same bytes,
+        # none: readers differ on a directory marked by its attributes alone.
         if kind == "dir":
             key = folded(mapped(name, directory=True))
-            if key and key not in dirs:
+            if key and key not in dirs and files.get(key) != b"":
                 out.append(f"makes a directory {name!r}")
             continue
         key = folded(mapped(name, directory=False))
+        if data == b"" and key in dirs:
+            continue
         candidates = [key] + [f"{key}.~{n}" for n in range(1, len(files) + 1)]
         present = [files[c] for c in candidates if c in files]
         # A reader that gave up may leave the declared size in zero bytes
