@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/scan/clamd_address.h"
+#include "platform/scan/scan_engine.h"
 
 namespace scan {
 
@@ -51,8 +52,10 @@ class ClamdSession {
   // Sends the scan command for the regular file open on `fd`, from its
   // start, without waiting for the answer. Returns the command's id, or 0
   // with `problem` (kUnreadableFile or kBroken) saying why; after an
-  // unreadable file the session is given up.
-  int submit(int fd, Answer& problem);
+  // unreadable file the session is given up. ScanDepth::kBytesOnly is the
+  // scan service's own command (RAWFILDES), for a descriptor only; clamd
+  // has none.
+  int submit(int fd, ScanDepth depth, Answer& problem);
 
   // Waits for the answer to any command sent and not yet answered. An
   // answer naming no such command breaks the session.
@@ -63,7 +66,7 @@ class ClamdSession {
   bool sendCommand(const char* command);
   int nextId();
   bool streamFile(int fd, Answer& problem);
-  bool passDescriptor(int fd, Answer& problem);
+  bool passDescriptor(int fd, const char* command, Answer& problem);
 
   ClamdAddress address_;
   int socket_;
