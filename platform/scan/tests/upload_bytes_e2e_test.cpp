@@ -3,12 +3,16 @@
 // upload holds is found wherever it lies, is scanned whole whatever the
 // size of the entries, and is not examined when a limit stops its scan;
 // the entries' data, scanned as the files, is not read again.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/scan/clamav_engine.h"
+#include "platform/scan/engine_limits.h"
 #include "platform/scan/tests/real_clamd.h"
 #include "platform/scan/tests/report_checks.h"
 #include "platform/scan/tests/scan_e2e_test_support.h"
@@ -45,15 +49,16 @@ bool haveTools() {
 }
 constexpr char kNoTools[] = "python3 or zip is not installed";
 
-// The uploads of upload_fixtures.py, and an encrypted one, in the
-// drive's fixtures directory.
+// The uploads of upload_fixtures.py, an encrypted one and one in a method
+// that nothing here opens (PPMd), in the drive's directory "uploads".
 std::string makeUploads(const ScanDrive& drive) {
   const std::string dir = drive.root() + "/uploads";
   fs::create_directories(dir);
   std::ofstream(dir + "/note.txt") << "nothing to see\r\n";
   const std::string command = "python3 '" ZEBSCAN_SCAN_TESTS_DIR "/upload_fixtures.py' '" + dir +
                               "' '" + kMarker + "' '" + kEicar + "' && cd '" + dir +
-                              "' && zip -q -P secret secret.zip note.txt";
+                              "' && zip -q -P secret secret.zip note.txt && 7z a -tzip -mm=PPMd ppmd.zip note.txt "
+                              ">/dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   return dir;
 }
@@ -110,6 +115,9 @@ TEST(UploadBytesE2E, WhatOnlyTheUploadHoldsIsScannedWholeAndNothingElse) {
        {kWork + "file.com  FOUND ZEBScan.Test.EICAR.UNOFFICIAL"}},
       // What was encrypted was settled on the files.
       {"secret.zip", "hello\r\n", "", {kNothing}},
+      // Nothing in the own bytes is opened: the headers of an entry in a
+      // method that cannot be expanded are bytes like any other.
+      {"ppmd.zip", "hello\r\n", "", {kNothing}},
   };
   for (const UploadCase& c : cases) {
     EXPECT_EQ(
@@ -138,6 +146,7 @@ TEST(UploadBytesE2E, WithClamdTheUploadsOwnBytesAlone) {
       {"large.zip", "hello\r\n", "", {kNothing}},
       {"infected.zip", "hello\r\n", "", {kNothing}},
       {"secret.zip", "hello\r\n", "", {kNothing}},
+      {"ppmd.zip", "hello\r\n", "", {kNothing}},
   };
   for (const std::string& address : {clamd.socketPath(), clamd.tcpAddress()}) {
     for (const UploadCase& c : cases) {
@@ -147,6 +156,37 @@ TEST(UploadBytesE2E, WithClamdTheUploadsOwnBytesAlone) {
           << c.upload << " " << address;
     }
   }
+}
+
+// The engine's scan of bytes alone opens nothing, not even the file's own
+// format, and a limit that stops it short is the limit heuristic.
+TEST(UploadBytesE2E, TheEnginesScanOfBytesAloneOpensNothingAndStopsOnlyAtALimit) {
+  if (!haveTools()) GTEST_SKIP() << kNoTools;
+  ScanDrive drive;
+  const std::string dir = drive.root() + "/bytes";
+  fs::create_directories(dir + "/tmp");
+  std::ofstream(dir + "/eicar.com") << kEicar;
+  std::ofstream(dir + "/clean.bin") << std::string(300000, 'x');
+  const std::string zip = "cd '" + dir + "' && zip -q -0 stored.zip eicar.com";
+  ASSERT_EQ(std::system(zip.c_str()), 0) << zip;
+  scan::ClamavEngine::Settings settings;
+  settings.limits[1] = 100000;  // MaxScanSize
+  settings.temporaryDirectory = dir + "/tmp";
+  const std::unique_ptr<scan::ClamavEngine> engine =
+      scan::ClamavEngine::load(bundledSignatures(), settings);
+  const auto scan = [&](const std::string& name, scan::ScanDepth depth) {
+    const int fd = open((dir + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << name;
+    scan::FileVerdict verdict = depth == scan::ScanDepth::kWhole ? engine->scanFile(fd, name)
+                                                                 : engine->scanBytes(fd, name);
+    close(fd);
+    return verdict.detail;
+  };
+  EXPECT_EQ(scan("stored.zip", scan::ScanDepth::kWhole), "ZEBScan.Test.EICAR.UNOFFICIAL");
+  EXPECT_EQ(scan("stored.zip", scan::ScanDepth::kBytesOnly), "");  // the member is not opened
+  EXPECT_EQ(scan("eicar.com", scan::ScanDepth::kBytesOnly), "ZEBScan.Test.EICAR.UNOFFICIAL");
+  EXPECT_EQ(scan("clean.bin", scan::ScanDepth::kBytesOnly),
+            "Heuristics.Limits.Exceeded.MaxScanSize");
 }
 
 }  // namespace
