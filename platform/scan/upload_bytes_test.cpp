@@ -98,11 +98,11 @@ std::string without(const std::string& archive, const std::vector<ByteRange>& da
 
 TEST(UploadBytes, EveryByteOutsideTheEntriesDataInOrder) {
   std::vector<ByteRange> data;
-  const std::string archive = zipOf(
-      {{"a.txt", "AAAA", 0, "EXTRA-IN-LOCAL-HEADER", ""},
-       {"b.txt", "BBBBBBBB", 0x0008, "", std::string("PK\x07\x08", 4) + "DESCRIPTOR-BYTES"},
-       {"empty.txt", "", 0, "", ""}},
-      "BETWEEN-ENTRIES", data);
+  const std::string archive =
+      zipOf({{"a.txt", "AAAA", 0, "EXTRA-IN-LOCAL-HEADER", ""},
+             {"b.txt", "BBBBBBBB", 0x0008, "", std::string("PK\x07\x08", 4) + "DESCRIPTOR-BYTES"},
+             {"empty.txt", "", 0, "", ""}},
+            "BETWEEN-ENTRIES", data);
   const std::string own = ownBytes(archive);
   EXPECT_EQ(own, without(archive, data));
   for (const char* kept : {"EXTRA-IN-LOCAL-HEADER", "DESCRIPTOR-BYTES", "BETWEEN-ENTRIES",

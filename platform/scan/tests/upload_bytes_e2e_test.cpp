@@ -55,10 +55,11 @@ std::string makeUploads(const ScanDrive& drive) {
   const std::string dir = drive.root() + "/uploads";
   fs::create_directories(dir);
   std::ofstream(dir + "/note.txt") << "nothing to see\r\n";
-  const std::string command = "python3 '" ZEBSCAN_SCAN_TESTS_DIR "/upload_fixtures.py' '" + dir +
-                              "' '" + kMarker + "' '" + kEicar + "' && cd '" + dir +
-                              "' && zip -q -P secret secret.zip note.txt && 7z a -tzip -mm=PPMd ppmd.zip note.txt "
-                              ">/dev/null";
+  const std::string command =
+      "python3 '" ZEBSCAN_SCAN_TESTS_DIR "/upload_fixtures.py' '" + dir + "' '" + kMarker + "' '" +
+      kEicar + "' && cd '" + dir +
+      "' && zip -q -P secret secret.zip note.txt && 7z a -tzip -mm=PPMd ppmd.zip note.txt "
+      ">/dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   return dir;
 }
@@ -177,8 +178,8 @@ TEST(UploadBytesE2E, TheEnginesScanOfBytesAloneOpensNothingAndStopsOnlyAtALimit)
   const auto scan = [&](const std::string& name, scan::ScanDepth depth) {
     const int fd = open((dir + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
     EXPECT_GE(fd, 0) << name;
-    scan::FileVerdict verdict = depth == scan::ScanDepth::kWhole ? engine->scanFile(fd, name)
-                                                                 : engine->scanBytes(fd, name);
+    scan::FileVerdict verdict =
+        depth == scan::ScanDepth::kWhole ? engine->scanFile(fd, name) : engine->scanBytes(fd, name);
     close(fd);
     return verdict.detail;
   };
