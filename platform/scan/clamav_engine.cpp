@@ -56,6 +56,7 @@ struct ScanState {
   std::optional<FileVerdict> ours;  // our own verdict, once one is not clean
   std::uint64_t base = 0;           // the nesting of the scan in progress
   std::string baseName;             // what the scan in progress is ("" for the file handed over)
+  bool inspectsLayers = true;       // false for a scan of the bytes alone (scanBytes)
 };
 
 // libclamav does not always hand back the name of what it found through
@@ -74,6 +75,7 @@ cl_error_t inspectLayer(int /*fd*/, const char* /*type*/, const char** /*ancesto
                         uint32_t level, uint32_t /*attributes*/, void* context) {
   auto& state = *static_cast<ScanState*>(context);
   if (state.ours) return CL_VIRUS;
+  if (!state.inspectsLayers) return CL_CLEAN;
   const std::uint64_t depth = state.base + level;
   FileVerdict verdict;
   if (state.base > 0 && state.inspector.beyondRecursion(depth)) {
@@ -162,6 +164,19 @@ std::optional<std::string_view> readSmallFile(int fd) {
   }
   if (have != size) return std::nullopt;
   return std::string_view(buffer.data(), size);
+}
+
+// Scans the file open on `fd` within `state`: from the thread's buffer when
+// it is small, else from the descriptor.
+cl_error_t scanOpenFile(ScanState& state, int fd, const std::string& name) {
+  lastLibraryError().clear();
+  if (const std::optional<std::string_view> bytes = readSmallFile(fd)) {
+    cl_fmap_t* map = cl_fmap_open_memory(bytes->data(), bytes->size());
+    const cl_error_t rc = map == nullptr ? CL_EMEM : scanWithin(state, -1, map, name.c_str());
+    if (map != nullptr) cl_fmap_close(map);
+    return rc;
+  }
+  return scanWithin(state, fd, nullptr, name.c_str());
 }
 
 // The engine's temporary directory while it scans: relative, so that
@@ -293,16 +308,20 @@ FileVerdict ClamavEngine::scanFile(int fd, const std::string& name) {
             return worseVerdict(scanElsewhere_(file), std::move(verdict));
           }));
   current = &state;
-  lastLibraryError().clear();
-  cl_error_t rc;
-  if (const std::optional<std::string_view> bytes = readSmallFile(fd)) {
-    cl_fmap_t* map = cl_fmap_open_memory(bytes->data(), bytes->size());
-    rc = map == nullptr ? CL_EMEM : scanWithin(state, -1, map, name.c_str());
-    if (map != nullptr) cl_fmap_close(map);
-  } else {
-    rc = scanWithin(state, fd, nullptr, name.c_str());
+  return verdictOf(state, scanOpenFile(state, fd, name));
+}
+
+FileVerdict ClamavEngine::scanBytes(int fd, const std::string& name) {
+  if (std::string why = enterThreadScratch(temporaryDirectory_); !why.empty()) {
+    return FileVerdict::notExamined(std::move(why));
   }
-  return verdictOf(state, rc);
+  cl_scan_options options{};  // no parser: not even the file's own format is opened
+  options.general = CL_SCAN_GENERAL_HEURISTICS;
+  options.heuristic = CL_SCAN_HEURISTIC_EXCEEDS_MAX;
+  ScanState state(engine_, &options, limits_.owner,
+                  LayerInspector(limits_, temporaryDirectory_, nullptr));
+  state.inspectsLayers = false;
+  return verdictOf(state, scanOpenFile(state, fd, name));
 }
 
 std::string ClamavEngine::description() const {

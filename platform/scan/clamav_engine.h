@@ -68,6 +68,10 @@ class ClamavEngine : public ScanEngine {
   // process's); a thread that cannot have one gets a verdict of not
   // examined.
   FileVerdict scanFile(int fd, const std::string& name) override;
+  // With no format parser and no inspection: signatures over the bytes
+  // alone, and the limit heuristic, so that bytes past MaxFileSize or
+  // MaxScanSize are never passed unread.
+  FileVerdict scanBytes(int fd, const std::string& name) override;
   std::string description() const override;
   unsigned int signatureCount() const { return count_; }
 

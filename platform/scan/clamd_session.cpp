@@ -145,18 +145,21 @@ ClamdSession::Answer ClamdSession::receive() {
   return {Outcome::kAnswered, line, id};
 }
 
-int ClamdSession::submit(int fd, Answer& problem) {
+int ClamdSession::submit(int fd, ScanDepth depth, Answer& problem) {
   if (lseek(fd, 0, SEEK_SET) != 0) {
     problem = {Outcome::kUnreadableFile,
                std::string("cannot read the file: ") + std::strerror(errno)};
     return 0;
   }
-  const bool sent = streams() ? streamFile(fd, problem) : passDescriptor(fd, problem);
+  const bool sent =
+      streams()
+          ? streamFile(fd, problem)
+          : passDescriptor(fd, depth == ScanDepth::kBytesOnly ? "zRAWFILDES" : "zFILDES", problem);
   return sent ? nextId() : 0;
 }
 
-bool ClamdSession::passDescriptor(int fd, Answer& problem) {
-  if (!sendCommand("zFILDES", deadline())) {
+bool ClamdSession::passDescriptor(int fd, const char* command, Answer& problem) {
+  if (!sendCommand(command, deadline())) {
     problem = {Outcome::kBroken, sendError("cannot send")};
     return false;
   }

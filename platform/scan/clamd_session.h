@@ -23,6 +23,7 @@
 #include <string>
 
 #include "platform/scan/clamd_address.h"
+#include "platform/scan/scan_engine.h"
 
 namespace scan {
 
@@ -58,8 +59,10 @@ class ClamdSession {
   // Sends the scan command for the regular file open on `fd`, from its
   // start, without waiting for the answer. Returns the command's id, or 0
   // with `problem` (kUnreadableFile or kBroken) saying why; after an
-  // unreadable file the session is given up.
-  int submit(int fd, Answer& problem);
+  // unreadable file the session is given up. ScanDepth::kBytesOnly is the
+  // scan service's own command (RAWFILDES), for a descriptor only; clamd
+  // has none.
+  int submit(int fd, ScanDepth depth, Answer& problem);
 
   // Waits for the answer to any command sent and not yet answered, at
   // most the session's timeout for the whole answer (kBroken, "no answer
@@ -80,7 +83,7 @@ class ClamdSession {
   std::string sendError(const char* what) const;
   int nextId();
   bool streamFile(int fd, Answer& problem);
-  bool passDescriptor(int fd, Answer& problem);
+  bool passDescriptor(int fd, const char* command, Answer& problem);
 
   ClamdAddress address_;
   int socket_;

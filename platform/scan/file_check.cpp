@@ -9,6 +9,8 @@
 #include <map>
 #include <optional>
 
+#include "platform/scan/upload_bytes.h"
+
 namespace scan {
 namespace {
 
@@ -62,11 +64,17 @@ int openForScan(const FoundFile& file, FileVerdict& verdict, const SizeLimits& l
 
 namespace {
 
-// The verdict on each of `files`, in their order; `limits` hold for the
-// first `limited` of them.
+// The tag of the upload's own bytes, handed over beside the files.
+constexpr std::size_t kOwnBytesTag = ~std::size_t{0};
+
+// The verdict on each of `files`, in their order, with `limits` on each.
+// With `ownBytes` (not -1, closed here) the upload's own bytes are
+// scanned first, as bytes alone and by the engine only (nothing in them
+// is opened, so the inspection has nothing to do), their verdict in
+// `own`.
 std::vector<FileVerdict> examineFiles(SessionEngine& engine, const std::vector<FoundFile>& files,
-                                      const SizeLimits& limits, std::size_t limited,
-                                      SessionEngine* inspection) {
+                                      const SizeLimits& limits, SessionEngine* inspection,
+                                      int ownBytes, FileVerdict& own) {
   // Until its answer comes a file has none: never clean.
   std::vector<FileVerdict> verdicts(files.size(),
                                     FileVerdict::notExamined("no answer from the engine"));
@@ -85,7 +93,9 @@ std::vector<FileVerdict> examineFiles(SessionEngine& engine, const std::vector<F
   } outstanding;
   const auto collect = [&](SessionEngine& from) {
     SessionEngine::Result result = from.next();
-    if (&from == inspection) {
+    if (result.tag == kOwnBytesTag) {
+      own = std::move(result.verdict);
+    } else if (&from == inspection) {
       inspected[result.tag] = std::move(result.verdict);
     } else {
       verdicts[result.tag] = std::move(result.verdict);
@@ -96,8 +106,13 @@ std::vector<FileVerdict> examineFiles(SessionEngine& engine, const std::vector<F
       outstanding.fds.erase(open);
     }
   };
+  if (ownBytes >= 0) {
+    own = FileVerdict::notExamined("no answer from the engine");
+    outstanding.fds.emplace(kOwnBytesTag, Open{ownBytes, 1});
+    engine.submit(kOwnBytesTag, ownBytes, ScanDepth::kBytesOnly);
+  }
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const int fd = openForScan(files[i], verdicts[i], i < limited ? limits : SizeLimits{});
+    const int fd = openForScan(files[i], verdicts[i], limits);
     if (fd < 0) continue;
     outstanding.fds.emplace(i, Open{fd, inspection != nullptr ? 2 : 1});
     while (engine.outstanding() >= engine.window()) collect(engine);
@@ -112,6 +127,29 @@ std::vector<FileVerdict> examineFiles(SessionEngine& engine, const std::vector<F
     if (inspected[i]) verdicts[i] = worseVerdict(std::move(verdicts[i]), std::move(*inspected[i]));
   }
   return verdicts;
+}
+
+// The upload's own bytes (upload_bytes.h) in a memory file for the
+// engine, or -1 with `verdict` saying why they cannot be scanned; past
+// `limits` they are not handed over (the engine would stop short).
+int ownBytesOf(const FoundFile& upload, const SizeLimits& limits, FileVerdict& verdict) {
+  const int fd = openForScan(upload, verdict);
+  if (fd < 0) return -1;
+  struct stat info;
+  int own = -1;
+  std::string why = std::string("cannot be examined: ") + std::strerror(errno);
+  if (fstat(fd, &info) == 0) {
+    own = outsideBytesFile(fd, bytesOutsideEntries(fd, static_cast<std::uint64_t>(info.st_size)),
+                           why);
+  }
+  close(fd);
+  if (own >= 0 && fstat(own, &info) == 0) {
+    why = limits.beyond(static_cast<std::uint64_t>(info.st_size));
+    if (why.empty()) return own;
+  }
+  if (own >= 0) close(own);
+  verdict = FileVerdict::notExamined("its own bytes " + why);
+  return -1;
 }
 
 ScanResult summarize(const std::vector<FoundFile>& files, std::vector<FileVerdict>& verdicts) {
@@ -129,29 +167,27 @@ ScanResult summarize(const std::vector<FoundFile>& files, std::vector<FileVerdic
 
 ScanResult scanFiles(SessionEngine& engine, const std::vector<FoundFile>& files,
                      const SizeLimits& limits, SessionEngine* inspection) {
-  std::vector<FileVerdict> verdicts = examineFiles(engine, files, limits, files.size(), inspection);
+  FileVerdict none;
+  std::vector<FileVerdict> verdicts = examineFiles(engine, files, limits, inspection, -1, none);
   return summarize(files, verdicts);
 }
 
-ScanResult scanFilesBesideUpload(SessionEngine& engine, std::vector<FoundFile> files,
+ScanResult scanFilesBesideUpload(SessionEngine& engine, const std::vector<FoundFile>& files,
                                  const std::optional<FoundFile>& upload, const SizeLimits& limits,
                                  SessionEngine* inspection) {
-  const std::size_t count = files.size();
-  if (upload) files.push_back(*upload);
-  std::vector<FileVerdict> verdicts = examineFiles(engine, files, limits, count, inspection);
-  std::optional<FileVerdict> whole;
-  if (upload) {
-    whole = std::move(verdicts.back());
-    verdicts.pop_back();
-    files.pop_back();
-  }
+  FileVerdict own;
+  const int ownBytes = upload ? ownBytesOf(*upload, limits, own) : -1;
+  std::vector<FileVerdict> verdicts =
+      examineFiles(engine, files, limits, inspection, ownBytes, own);
   ScanResult result = summarize(files, verdicts);
-  // Only a signature found in the whole file counts, and only when its
-  // files showed nothing; what it could not be examined for (its own
-  // limits, an encrypted entry) was settled on the files.
-  if (whole && result.findings.empty() && whole->outcome == FileVerdict::Outcome::kFound &&
-      !whole->detail.starts_with("Heuristics.Encrypted.")) {
-    result.findings.push_back({upload->dosName, std::move(*whole)});
+  // What only the upload holds counts when its files showed nothing: a
+  // signature found there, or bytes of it left unread. The encryption
+  // heuristic does not count: the files settled what was encrypted.
+  const bool encryption = own.outcome == FileVerdict::Outcome::kFound &&
+                          own.detail.starts_with("Heuristics.Encrypted.");
+  if (upload && result.findings.empty() && own.outcome != FileVerdict::Outcome::kClean &&
+      !encryption) {
+    result.findings.push_back({upload->dosName, std::move(own)});
   }
   return result;
 }

@@ -49,12 +49,17 @@ struct ScanResult {
 ScanResult scanFiles(SessionEngine& engine, const std::vector<FoundFile>& files,
                      const SizeLimits& limits = {}, SessionEngine* inspection = nullptr);
 
-// The same, with the upload the files were extracted from examined whole
-// beside them in the same batch (without `limits`: the engine's own hold),
-// so that the engine works on both at once. The upload's verdict counts
-// only when it is a signature found (no encryption heuristic) and the
-// files showed nothing; it is never counted as a file scanned.
-ScanResult scanFilesBesideUpload(SessionEngine& engine, std::vector<FoundFile> files,
+// The same, with what only the upload the files were extracted from
+// holds (its own bytes, upload_bytes.h: headers, comments, extra fields,
+// anything between entries; not the entries' data, which the files are)
+// scanned as bytes alone, beside them in the same batch and by the engine
+// only. Those bytes are scanned whole: past `limits` they are not handed
+// over, and a limit of the engine that stops their scan short leaves them
+// not examined. Their verdict counts only when the files showed nothing,
+// and then when it is not clean, but for the encryption heuristic
+// ("Heuristics.Encrypted.*"); the upload is never counted as a file
+// scanned.
+ScanResult scanFilesBesideUpload(SessionEngine& engine, const std::vector<FoundFile>& files,
                                  const std::optional<FoundFile>& upload, const SizeLimits& limits,
                                  SessionEngine* inspection = nullptr);
 

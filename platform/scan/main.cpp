@@ -2,9 +2,11 @@
 // /sub, every subdirectory too) with ClamAV and writes the report that
 // the system reads its verdict from (scan_report.h).
 //
-// With ZEBSCAN_SCAN_UPLOAD naming the archive the files came from, that
-// archive is scanned whole beside them; a signature found in it counts when
-// the files show nothing.
+// With ZEBSCAN_SCAN_UPLOAD naming the archive the files came from, what
+// only that archive holds (its headers, comments and extra fields, not the
+// entries' data, which the files are) is scanned beside them as bytes
+// alone; what is found there, or left unread, counts when the files show
+// nothing.
 //
 // The engine is the run's (run_engine.h): the scan service named by
 // ZEBSCAN_SCAN_SERVICE, else the clamd servers of ZEBSCAN_CLAMD. Started
@@ -113,11 +115,10 @@ std::string dosFailure(const dos::DosError& e) {
 }
 
 // The upload an archive was extracted from, when the run names it
-// (ZEBSCAN_SCAN_UPLOAD, a DOS path), is scanned whole beside its files:
-// the engine's own archive reader is a second opinion, and the archive's
-// comments and extra fields are in no extracted file (what counts of its
-// verdict: scanFilesBesideUpload). Nothing when it is gone: no verdict
-// stands on it then (the run checks its pin).
+// (ZEBSCAN_SCAN_UPLOAD, a DOS path): its own bytes are scanned beside its
+// files, since the archive's comments and extra fields are in no extracted
+// file (what is scanned and what counts: scanFilesBesideUpload). Nothing
+// when it is gone: no verdict stands on it then (the run checks its pin).
 std::optional<scan::FoundFile> uploadItself() {
   const char* upload = environment(kUploadVariable);
   if (upload == nullptr) return std::nullopt;
@@ -163,8 +164,8 @@ int run(const scan::ScanCommand& command) {
 
   scan::ScanResult result;
   try {
-    result = scan::scanFilesBesideUpload(*engines.engine, std::move(files), uploadItself(),
-                                         clamdSizeLimits(), engines.inspection.get());
+    result = scan::scanFilesBesideUpload(*engines.engine, files, uploadItself(), clamdSizeLimits(),
+                                         engines.inspection.get());
   } catch (const scan::EngineLost& e) {
     return engineFailure(std::string("the virus scan engine was lost: ") + e.what());
   }

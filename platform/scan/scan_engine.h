@@ -42,6 +42,12 @@ inline FileVerdict worseVerdict(FileVerdict first, FileVerdict second) {
   return rank(second) > rank(first) ? std::move(second) : std::move(first);
 }
 
+// How much of a file the engine reads.
+enum class ScanDepth {
+  kWhole,      // every format parser on: archives opened, their members scanned in turn
+  kBytesOnly,  // the bytes as they stand, nothing opened (the upload's own bytes, upload_bytes.h)
+};
+
 class ScanEngine {
  public:
   virtual ~ScanEngine() = default;
@@ -51,6 +57,11 @@ class ScanEngine {
   // engine's work on it: that is a kNotExamined verdict. Throws
   // EngineLost when the engine itself is gone.
   virtual FileVerdict scanFile(int fd, const std::string& name) = 0;
+
+  // The same with ScanDepth::kBytesOnly: the file's bytes are matched as
+  // they stand and no format in them is opened. A limit that stops the
+  // scan before the last byte is a kNotExamined verdict naming it.
+  virtual FileVerdict scanBytes(int fd, const std::string& name) = 0;
 
   // One line saying which engine and which signatures are in use, for the
   // report's header ("libclamav 1.4.6 with 1 signatures from ...").

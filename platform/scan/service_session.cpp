@@ -129,7 +129,7 @@ class Finished {
   std::vector<std::string> answers_;
 };
 
-std::string scanPassed(ScanEngine& engine, int passed) {
+std::string scanPassed(ScanEngine& engine, int passed, ScanDepth depth) {
   const std::string subject = "fd[" + std::to_string(passed) + "]: ";
   struct stat st;
   if (fstat(passed, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -137,7 +137,8 @@ std::string scanPassed(ScanEngine& engine, int passed) {
   }
   FileVerdict verdict;
   try {
-    verdict = engine.scanFile(passed, subject);
+    verdict = depth == ScanDepth::kBytesOnly ? engine.scanBytes(passed, subject)
+                                             : engine.scanFile(passed, subject);
   } catch (const std::exception& e) {
     verdict = FileVerdict::notExamined(e.what());
   }
@@ -188,7 +189,7 @@ class SessionServer {
         int passed;
         if (inFlight_ >= kMostInFlight || !connection_.nextDescriptor(passed)) return Step::kGoOn;
         awaitingDescriptor_ = false;
-        startScan(++id_, passed);
+        startScan(++id_, passed, awaitedDepth_);
         if (!session_) return Step::kEnd;
         continue;
       }
@@ -200,8 +201,10 @@ class SessionServer {
         continue;
       } else if (command == "zEND") {
         return Step::kEnd;
-      } else if (command == "zFILDES") {
+      } else if (command == "zFILDES" || command == "zRAWFILDES") {
+        // RAWFILDES, a command of the service's own: the bytes alone.
         awaitingDescriptor_ = true;
+        awaitedDepth_ = command == "zRAWFILDES" ? ScanDepth::kBytesOnly : ScanDepth::kWhole;
         continue;
       } else if (command == "zVERSION") {
         answer = engine_.description();
@@ -219,13 +222,14 @@ class SessionServer {
 
   std::string numbered(int id) const { return session_ ? std::to_string(id) + ": " : ""; }
 
-  void startScan(int id, int passed) {
+  void startScan(int id, int passed, ScanDepth depth) {
     ++inFlight_;
-    workers_.submit([&engine = engine_, finished = finished_, prefix = numbered(id), passed] {
-      std::string answer = prefix + scanPassed(engine, passed);
-      close(passed);
-      finished->add(answer + '\0');
-    });
+    workers_.submit(
+        [&engine = engine_, finished = finished_, prefix = numbered(id), passed, depth] {
+          std::string answer = prefix + scanPassed(engine, passed, depth);
+          close(passed);
+          finished->add(answer + '\0');
+        });
   }
 
   // Sends the answers finished so far; false when the client is gone.
@@ -256,7 +260,8 @@ class SessionServer {
   std::shared_ptr<Finished> finished_ = std::make_shared<Finished>();
   bool session_ = false;
   bool awaitingDescriptor_ = false;  // a FILDES taken, its descriptor not yet
-  bool listening_ = true;            // the client still takes answers
+  ScanDepth awaitedDepth_ = ScanDepth::kWhole;
+  bool listening_ = true;  // the client still takes answers
   int id_ = 0;
   std::size_t inFlight_ = 0;
 };

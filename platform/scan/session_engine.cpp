@@ -92,12 +92,17 @@ FileVerdict SessionEngine::scanFile(int fd, const std::string& /*name*/) {
   return next().verdict;
 }
 
+FileVerdict SessionEngine::scanBytes(int fd, const std::string& /*name*/) {
+  submit(0, fd, ScanDepth::kBytesOnly);
+  return next().verdict;
+}
+
 std::size_t SessionEngine::window() const {
   return addresses_[current_].kind == ClamdAddress::Kind::kUnixSocket ? kWindow : 1;
 }
 
-void SessionEngine::submit(std::size_t tag, int fd) {
-  waiting_.push_back({tag, fd});
+void SessionEngine::submit(std::size_t tag, int fd, ScanDepth depth) {
+  waiting_.push_back({tag, fd, peer_ == Peer::kClamd ? ScanDepth::kWhole : depth});
   fill();
 }
 
@@ -125,7 +130,7 @@ void SessionEngine::fill() {
       Waiting& file = waiting_[i];
       if (file.id == 0 && sent < most) {
         ClamdSession::Answer problem;
-        file.id = session_->submit(file.fd, problem);
+        file.id = session_->submit(file.fd, file.depth, problem);
         if (file.id == 0 && problem.outcome == ClamdSession::Outcome::kUnreadableFile) {
           // Not the engine's fault: that file is not examined, and the
           // others go on a new session from the same address.

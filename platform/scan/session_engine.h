@@ -45,6 +45,9 @@ class SessionEngine : public ScanEngine {
   // Throws EngineLost when no address can take the file. Only with no
   // file outstanding.
   FileVerdict scanFile(int fd, const std::string& name) override;
+  // Only the scan service reads a file's bytes alone; a clamd (and so a
+  // Peer::kClamd engine) scans it whole, opening what it recognises.
+  FileVerdict scanBytes(int fd, const std::string& name) override;
   std::string description() const override;
 
   // How many files may be outstanding at once on the current session.
@@ -53,9 +56,10 @@ class SessionEngine : public ScanEngine {
   std::size_t outstanding() const { return waiting_.size() + ready_.size(); }
 
   // Hands over the regular file open on `fd`, which must stay open until
-  // next() returns its `tag`. Throws EngineLost when no address can take
-  // it (or an earlier file).
-  void submit(std::size_t tag, int fd);
+  // next() returns its `tag`, to be scanned to `depth` (kBytesOnly is
+  // kWhole with clamd, as for scanBytes()). Throws EngineLost when no
+  // address can take it (or an earlier file).
+  void submit(std::size_t tag, int fd, ScanDepth depth = ScanDepth::kWhole);
 
   struct Result {
     std::size_t tag;
@@ -80,6 +84,7 @@ class SessionEngine : public ScanEngine {
   struct Waiting {
     std::size_t tag;
     int fd;
+    ScanDepth depth;
     int id = 0;
     std::size_t tries = 0;  // sessions that broke with it outstanding
   };

@@ -65,8 +65,8 @@ void scanWorkDirectory(Run& run) {
   bool infected = false;
   std::string shortfall;  // why the archive was not examined in full
   std::string findings;
-  // The upload is scanned whole too (the scanner's second opinion, and its
-  // comments and extra fields); the command line stays as it is.
+  // What only the upload holds is scanned too (its headers, comments and
+  // extra fields: docs/scan.md); the command line stays as it is.
   run.step([&] {
     runChildCommand(std::string(kScanCommand), {"ZEBSCAN_SCAN_UPLOAD=" + archivePath(s)});
   });

@@ -391,34 +391,5 @@ TEST(ClamdInspectionE2E, NoReportWhenTheInspectionDoesNotAnswer) {
   EXPECT_EQ(own.status, 0) << own.output << own.errors;
 }
 
-// The upload scanned whole after its files with clamd: what the
-// inspection finds in it counts, what it cannot examine there does not
-// (that was settled on the files).
-TEST(ClamdInspectionE2E, TheUploadScannedWholeCountsWhatIsFoundInIt) {
-  if (!RealClamd::installed()) GTEST_SKIP() << kNoClamd;
-  SKIP_WITHOUT_TOOLS("zstd zip 7z");
-  ScanDrive drive;
-  RealClamd clamd(drive.root() + "/clamd", "1M");
-  drive.writeWorkFile("clean.txt", cleanPayload());
-  const std::string upload = drive.home() + "/UPLOAD.ZIP";
-  const struct {
-    const char* command;
-    std::vector<std::string> findings;
-  } cases[] = {
-      {"zstd -q -c payload.com > in.zst && zip -q -0 $O.zip in.zst && mv $O.zip $O",
-       {"C:\\RUZUVI\\UPLOAD.ZIP  " + std::string(kFound)}},
-      {"7z a -tzip -mm=PPMd $O.zip payload.com && mv $O.zip $O",
-       {"No possibly infected file found."}},
-  };
-  for (const auto& c : cases) {
-    std::ofstream(upload, std::ios::binary)
-        << makeFixture(drive, std::to_string(&c - cases), infectedPayload(), c.command);
-    const ScanRun run = runScan(
-        drive, systemCommandLine(),
-        {{"ZEBSCAN_CLAMD", clamd.socketPath()}, {"ZEBSCAN_SCAN_UPLOAD", "C:\\RUZUVI\\UPLOAD.ZIP"}});
-    EXPECT_EQ(findings(drive.report()), c.findings) << c.command << run.output << run.errors;
-  }
-}
-
 }  // namespace
 }  // namespace scan_test

@@ -98,39 +98,6 @@ TEST(ScanE2E, ListsEveryPossiblyInfectedFileOfTheWholeTree) {
       << report;
 }
 
-// The upload the files came from is scanned beside them; only a signature
-// found in it counts, only when its files show nothing, and it is never
-// counted as a file scanned.
-TEST(ScanE2E, TheUploadItselfCountsOnlyWhenItsFilesShowNothing) {
-  ScanDrive drive;
-  const std::string fixtures = makeFixtureFiles(drive);
-  zipIn(fixtures, "infected.zip eicar.com");
-  zipIn(fixtures, "clean.zip note.txt");
-  zipIn(fixtures, "-P secret secret.zip note.txt");
-  const std::string upload = "C:\\RUZUVI\\UPLOAD.ZIP";
-  const struct {
-    const char* fileText;  // of the one extracted file
-    const char* uploadFixture;
-    std::vector<std::string> findings;
-  } cases[] = {
-      {"hello\r\n", "infected.zip", {upload + "  FOUND " + kSignature}},
-      {kEicar.c_str(), "infected.zip", {kWork + "file.com  FOUND " + kSignature}},
-      {"hello\r\n", "secret.zip", {"No possibly infected file found."}},
-      {"hello\r\n", "clean.zip", {"No possibly infected file found."}},
-  };
-  for (const auto& c : cases) {
-    drive.writeWorkFile("file.com", c.fileText);
-    fs::copy_file(fixtures + "/" + c.uploadFixture, drive.home() + "/UPLOAD.ZIP",
-                  fs::copy_options::overwrite_existing);
-    Environment env = kBundled;
-    env.emplace_back("ZEBSCAN_SCAN_UPLOAD", upload);
-    const ScanRun run = runScan(drive, systemCommandLine(), env);
-    const std::string report = drive.report();
-    EXPECT_EQ(findings(report), c.findings) << c.uploadFixture << run.output;
-    EXPECT_EQ(lineStartingWith(report, "Files Scanned:"), "Files Scanned:                1");
-  }
-}
-
 TEST(ScanE2E, SwitchesInAnyLetterCaseAndWithoutSubdirectories) {
   ScanDrive drive;
   drive.writeWorkFile("top.com", kEicar);
