@@ -215,7 +215,7 @@ std::string smallScanProblem(const ClamdAddress& address, int timeoutSeconds) {
   const int fd = memoryFile(kCleanBytes, static_cast<off_t>(kCleanBytes.size()), why);
   if (fd < 0) return why;
   ClamdSession::Answer answer;
-  if (session->submit(fd, answer) != 0) answer = session->receive();
+  if (session->submit(fd, ScanDepth::kWhole, answer) != 0) answer = session->receive();
   close(fd);
   if (answer.outcome == ClamdSession::Outcome::kAnswered) return "";
   return "a scan of " + std::to_string(kCleanBytes.size()) + " bytes: " + answer.text;
