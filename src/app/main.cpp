@@ -60,6 +60,7 @@ constexpr char kHelp[] =
     "  ZEBSCAN_PKUNZIP_THREADS         archiver threads (default: CPUs, at most 8)\n"
     "  ZEBSCAN_EVENTS                  file for a JSON line per archive and per run\n"
     "  ZEBSCAN_SETTLE_SECONDS          seconds an upload must settle (default 60)\n"
+    "  ZEBSCAN_UPLOAD_WAIT_SECONDS     --upload: wait for a run holding the log (600)\n"
     "  ZEBSCAN_ONE_CPU                 0: every command left to the scheduler\n"
     "  ZEBSCAN_RESIDENT_INTERPRETER    0: bundled zebcmd started anew per command\n"
     "  TMPDIR                          where the run's engine directory is made\n"

@@ -2,7 +2,9 @@
 as it arrives. The same examination of that one archive, with the same log
 lines, quarantine and events, and an exit status that says what became of
 it: 0 kept, 1 moved to quarantine, 2 not examined."""
+import fcntl
 import os
+import time
 
 from drive import EICAR, DriveTest, hold_open_for_writing, zip_bytes
 
@@ -61,3 +63,71 @@ class UploadCheckTest(DriveTest):
         self.assertIn("still being written", result.stderr)
         self.assertEqual(self.read("UP/NEW.ZIP"), data)
         self.assertEqual(os.listdir(self.path("QUAR")), [])
+
+
+class WaitForTheRunLogTest(DriveTest):
+    """A check that finds the run log held by another run waits its turn
+    (ZEBSCAN_UPLOAD_WAIT_SECONDS) instead of failing: a board calls it once."""
+
+    def setUp(self):
+        super().setUp()
+        self.config()
+
+    def hold_run_log(self):
+        """The run log locked as a night's run holds it; closing the
+        returned file lets go."""
+        held = open(self.path("RUZUVI/RUN.LOG"), "ab")
+        self.addCleanup(held.close)
+        fcntl.flock(held, fcntl.LOCK_EX)
+        return held
+
+    def start_check(self, name, **env):
+        return self.start_zebscan(env={"ZEBSCAN_SETTLE_SECONDS": "60", **env},
+                                  args=["--upload", self.path("UP", name)])
+
+    def test_checks_wait_for_the_night_and_each_takes_its_turn(self):
+        infected = zip_bytes([("eicar.com", EICAR)])
+        clean = zip_bytes([("readme.txt", b"clean")])
+        self.write("UP/EVIL.ZIP", infected)
+        self.write("UP/GOOD.ZIP", clean)
+        held = self.hold_run_log()
+        checks = [self.start_check("EVIL.ZIP"), self.start_check("GOOD.ZIP")]
+        # A night's run started meanwhile still stops at once.
+        night = self.run_zebscan()
+        self.assertEqual(night.status, 255, night.stderr)
+        self.assertIn("is held by another run", night.stderr)
+        time.sleep(1.5)
+        self.assertEqual([c.poll() for c in checks], [None, None])  # waiting
+        held.close()
+        evil, good = (self.finish_zebscan(c) for c in checks)
+        self.assertEqual(evil.status, 1, evil.stderr)
+        self.assertEqual(good.status, 0, good.stderr)
+        self.assertEqual(self.read("QUAR/EVIL.ZIP"), infected)
+        self.assertEqual(self.read("UP/GOOD.ZIP"), clean)
+        log = self.log_lines()
+        self.assertEqual(sorted(l for l in log if l.endswith(" was found and listed")),
+                         ["EVIL.ZIP was found and listed", "GOOD.ZIP was found and listed"])
+        self.assertEqual(len([l for l in log if l.startswith("ZEBScan finished on ")]), 2)
+
+    def test_a_wait_that_runs_out_leaves_the_upload_with_status_2(self):
+        data = zip_bytes([("eicar.com", EICAR)])
+        self.write("UP/EVIL.ZIP", data)
+        self.hold_run_log()
+        began = time.monotonic()
+        check = self.finish_zebscan(self.start_check("EVIL.ZIP", ZEBSCAN_UPLOAD_WAIT_SECONDS="1"))
+        self.assertGreaterEqual(time.monotonic() - began, 1)
+        self.assertEqual(check.status, 2, check.stderr)
+        self.assertIn("was held by another run for 1 seconds (ZEBSCAN_UPLOAD_WAIT_SECONDS): "
+                      "EVIL.ZIP was not examined", check.stderr)
+        self.assertEqual(self.read("UP/EVIL.ZIP"), data)
+        self.assertEqual(os.listdir(self.path("QUAR")), [])
+
+    def test_a_stop_signal_ends_the_wait(self):
+        self.write("UP/EVIL.ZIP", zip_bytes([("eicar.com", EICAR)]))
+        self.hold_run_log()
+        check = self.start_check("EVIL.ZIP")
+        time.sleep(1)
+        check.terminate()
+        result = self.finish_zebscan(check, timeout=10)
+        self.assertEqual(result.status, 143, result.stderr)
+        self.assertTrue(os.path.exists(self.path("UP/EVIL.ZIP")))
