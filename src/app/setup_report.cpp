@@ -8,6 +8,7 @@
 #include "platform/dos/directory.h"
 #include "platform/dos/event_file.h"
 #include "platform/dos/file.h"
+#include "platform/dos/writer_sight.h"
 #include "platform/scan/run_engine.h"
 #include "src/app/setup_check.h"
 #include "src/run/field_read.h"
@@ -127,6 +128,26 @@ void checkEventFile() {
   }
 }
 
+// A line that names what a run would do less well, without failing the
+// check.
+void warn(const std::string& text) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "warning: %s\n", text.c_str());
+}
+
+// Other users' uploads still being written are seen only with the
+// capability (or as their owner): without it, the settling time alone
+// keeps them from being judged half written.
+void warnOfUnseenWriters(const RunState& s) {
+  const std::string target = s.targetDir.empty() ? "\\" : s.targetDir;
+  if (dos::writerSightIn(target) != dos::WriterSight::kOwnUsersOnly) return;
+  warn("another user's process still writing an upload in " + located(target) +
+       " cannot be seen (no lease on another user's file without CAP_LEASE, and /proc shows "
+       "this user's processes only): a night's run keeps such an upload from being judged half "
+       "written by the settling time alone (ZEBSCAN_SETTLE_SECONDS); run the board's upload "
+       "check as the uploading user, or give it CAP_LEASE as the packaged units do");
+}
+
 }  // namespace
 
 int checkSetup() {
@@ -135,6 +156,7 @@ int checkSetup() {
   ok = ok && report("configuration file ruzuvi.cfg", [&] { readFields(s); });
   if (!ok) return 1;
   bool all = report("target, quarantine and run log settings", [&] { checkConfiguration(s); });
+  warnOfUnseenWriters(s);
   all = report("quarantine directory", [&] { checkQuarantine(s); }) && all;
   all = report("run log", [&] { checkRunLog(s); }) && all;
   all = report("summary report ruzuvi.rpt", [] { checkSummaryReport(); }) && all;
@@ -156,10 +178,7 @@ int checkSetup() {
     std::printf("   %s\n", engine->description().c_str());
     for (const std::string& detail : engine->details()) std::printf("   %s\n", detail.c_str());
     // Worth fixing, but a run would go on.
-    for (const std::string& warning : engine->warnings()) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "warning: %s\n", warning.c_str());
-    }
+    for (const std::string& warning : engine->warnings()) warn(warning);
   }
   return all ? 0 : 1;
 }

@@ -19,7 +19,7 @@ UploadReadiness pinArchive(Run& run, std::string& why) {
   const int settle = dos::settleSeconds();
   if (dos::heldOpenForWriting(*e.pin)) {
     why = "another process holds it open for writing";
-  } else if (!run.upload && dos::modifiedWithin(*e.pin, settle)) {
+  } else if (!run.upload && dos::stillSettling(*e.pin, settle)) {
     why = "it was modified less than " + std::to_string(settle) +
           " seconds ago (ZEBSCAN_SETTLE_SECONDS)";
   } else {

@@ -214,16 +214,19 @@ class PackageLifeTest(unittest.TestCase):
 
     def run_a_night(self):
         """One run as the packaged unit starts it (its user, working
-        directory, environment, umask and standard output), with the bundled
-        test signatures."""
+        directory, environment, capabilities, umask and standard output),
+        with the bundled test signatures."""
         unit = self.unit_settings()
         environment = dict(v.split("=", 1) for v in unit["Environment"])
         environment.update(self.bundled_signatures(), PATH="/usr/bin:/bin")
         screen = unit["StandardOutput"][0].removeprefix("truncate:")
         user = unit["User"][0]
+        # The one capability the unit keeps, which lets leases see every writer.
+        self.assertEqual(unit["AmbientCapabilities"], ["CAP_LEASE"])
+        self.assertEqual(unit["CapabilityBoundingSet"], ["CAP_LEASE"])
         command = ["env", "-i"] + [f"{k}={v}" for k, v in environment.items()] + [
             "setpriv", f"--reuid={user}", f"--regid={unit['Group'][0]}", "--clear-groups",
-            "sh", "-c", 'umask "$1" && cd "$2" && exec $3 > "$4"', "sh", unit["UMask"][0],
+            "--inh-caps=+lease", "--ambient-caps=+lease", "sh", "-c", 'umask "$1" && cd "$2" && exec $3 > "$4"', "sh", unit["UMask"][0],
             unit["WorkingDirectory"][0], unit["ExecStart"][0], screen]
         return self.root.run(command), screen
 
