@@ -29,6 +29,7 @@
 #include "src/scan/extraction.h"
 #include "src/scan/path_confinement.h"
 #include "src/scan/scan_verdict.h"
+#include "src/scan/upload_scan.h"
 #include "src/tools/child_command.h"
 
 namespace zebscan {
@@ -197,12 +198,19 @@ int stopRun(Run& run, int signal) {
   return 128 + signal;
 }
 
-// Steps R7 to R9: the test, then the quarantine move of a damaged archive
-// or the content scan of an intact one.
+// The test, then the quarantine move of a damaged archive or the content
+// scan of an intact one. An upload handed over that is no archive, or an
+// archive whose transfer may still resume, is scanned as it is instead.
 void examineArchive(Run& run) {
   run.step([&] { moveTo(layout::kMessageLine); });
+  if (run.upload && !namesZipArchive(run.state.archiveName)) {
+    scanUploadAsItIs(run, UploadKind::kNotAnArchive);
+    return;
+  }
   const IntegrityVerdict verdict = testArchive(run);
-  if (verdict == IntegrityVerdict::kDamaged) {
+  if (verdict == IntegrityVerdict::kDamaged && transferMayResume(run)) {
+    scanUploadAsItIs(run, UploadKind::kCutShortArchive);
+  } else if (verdict == IntegrityVerdict::kDamaged) {
     handleDamagedArchive(run);
   } else {
     extractArchive(run);
@@ -279,7 +287,10 @@ void processArchive(Run& run, EventRecord& events) {
   });
   run.step([&] { run.writeLogLine({s.archiveName, " was found and listed"}); });
   examineUntilSettled(run, events);
-  run.step([&] { runChildCommand("del crcchk.lst > nul"); });
+  // An upload that is no archive had no test, so no test output to delete.
+  if (!run.upload || namesZipArchive(s.archiveName)) {
+    run.step([&] { runChildCommand("del crcchk.lst > nul"); });
+  }
   run.step([&] { clearRows(layout::kMessageRow, layout::kArchiveRows); });
   // The lines that say why an archive is in quarantine outlive a power cut,
   // as its copy there does.

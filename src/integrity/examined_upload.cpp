@@ -2,6 +2,7 @@
 
 #include "platform/dos/access.h"
 #include "platform/dos/dos_error.h"
+#include "src/integrity/integrity_check.h"
 #include "src/run/diagnostics.h"
 
 namespace zebscan {
@@ -26,6 +27,12 @@ UploadReadiness pinArchive(Run& run, std::string& why) {
     return UploadReadiness::kReady;
   }
   return UploadReadiness::kStillWritten;
+}
+
+bool transferMayResume(const Run& run) {
+  const ArchiveEvidence& e = run.evidence;
+  return run.upload && e.pin && e.testCompleted && cutShort(e.testProblems) &&
+         dos::stillSettling(*e.pin, dos::settleSeconds());
 }
 
 UploadNow compareWithPin(const Run& run) {
