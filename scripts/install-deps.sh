@@ -3,7 +3,7 @@
 # the scanner's format fixtures), the fuzz targets (clang-16 with its libFuzzer and
 # sanitizer runtimes), the demo, the package (dpkg-dev, lintian) and the benchmarks
 # (clamav for clamscan, clamav-daemon and clamdscan for the clamd pipeline, strace) and the
-# upload server test (pure-ftpd, and curl as its client) need.
+# upload server test (pure-ftpd, curl as its client, openssl for its password) need.
 # As root it runs apt-get; otherwise it prints the apt-get line to run.
 # The tests and benchmarks start a clamd and an FTP server of their own: a ClamAV or
 # pure-ftpd service package this script installs is left stopped and disabled, as the
@@ -15,7 +15,7 @@ packages=(cmake ninja-build g++ pkg-config clang clang-format libgtest-dev libgm
           liblzo2-dev libclamav-dev nlohmann-json3-dev nettle-dev zip unzip p7zip-full zstd lz4
           lzip lzop python3 tmux hyperfine strace
           clamav clamav-daemon clamdscan clamav-testfiles dpkg-dev lintian clang-16
-          libclang-rt-16-dev pure-ftpd curl)
+          libclang-rt-16-dev pure-ftpd curl openssl)
 # The packages among them (or pulled in by them) whose postinst starts and enables a service.
 service_packages=(clamav-daemon clamav-freshclam pure-ftpd openbsd-inetd)
 
