@@ -3,11 +3,13 @@
 # the scanner's format fixtures; bsdtar, 7z, unzip and perl write and read the archives
 # of every ZIP writer for the archiver), the fuzz targets (clang-16 with its libFuzzer
 # and sanitizer runtimes; libarchive-dev for the archiver's differential target), the
-# demo, the package (dpkg-dev, lintian) and the benchmarks (clamav for clamscan,
-# clamav-daemon and clamdscan for the clamd pipeline, strace) need.
+# demo, the package (dpkg-dev, lintian), the benchmarks (clamav for clamscan,
+# clamav-daemon and clamdscan for the clamd pipeline, strace) and the upload server
+# test (pure-ftpd, curl as its client, openssl for its password) need.
 # As root it runs apt-get; otherwise it prints the apt-get line to run.
-# The tests and benchmarks start a clamd of their own: a ClamAV service package this
-# script installs is left stopped and disabled, as the system was without it.
+# The tests and benchmarks start a clamd and an FTP server of their own: a ClamAV or
+# pure-ftpd service package this script installs is left stopped and disabled, as the
+# system was without it.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config clang clang-format libgtest-dev libgmock-dev
@@ -15,9 +17,9 @@ packages=(cmake ninja-build g++ pkg-config clang clang-format libgtest-dev libgm
           liblzo2-dev libclamav-dev nlohmann-json3-dev nettle-dev zip unzip p7zip-full zstd lz4
           lzip lzop python3 tmux hyperfine strace libarchive-dev libarchive-tools perl
           clamav clamav-daemon clamdscan clamav-testfiles dpkg-dev lintian clang-16
-          libclang-rt-16-dev)
+          libclang-rt-16-dev pure-ftpd curl openssl)
 # The packages among them (or pulled in by them) whose postinst starts and enables a service.
-service_packages=(clamav-daemon clamav-freshclam)
+service_packages=(clamav-daemon clamav-freshclam pure-ftpd openbsd-inetd)
 
 installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"

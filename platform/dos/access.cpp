@@ -62,6 +62,27 @@ bool canWriteHostFile(const std::string& hostPath) {
   return access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
+Reach reachOf(std::string_view dosPath) {
+  std::string host;
+  try {
+    host = hostLocation(dosPath);
+  } catch (const DosError&) {
+    return Reach::kMissing;
+  }
+  struct stat st;
+  if (hostLstat(host.c_str(), &st) == 0) return Reach::kThere;
+  if (errno == EACCES || errno == EPERM) return Reach::kNoPermission;
+  // Names are matched without regard to case by reading each directory on
+  // the way: one this user may not read or search hides what is in it.
+  for (std::size_t slash = host.find_last_of('/'); slash != std::string::npos && slash > 0;
+       slash = host.find_last_of('/', slash - 1)) {
+    const std::string directory = host.substr(0, slash);
+    if (hostLstat(directory.c_str(), &st) != 0) continue;
+    return access(directory.c_str(), R_OK | X_OK) == 0 ? Reach::kMissing : Reach::kNoPermission;
+  }
+  return Reach::kMissing;
+}
+
 std::string hostLocation(std::string_view dosPath) {
   try {
     return resolvePath(dosPath).path;

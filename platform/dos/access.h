@@ -29,6 +29,18 @@ bool canWriteFile(std::string_view dosPath);
 // missing (its directory then allows it). For files named by host path.
 bool canWriteHostFile(const std::string& hostPath);
 
+enum class Reach {
+  kThere,         // the entry exists
+  kMissing,       // it, or a directory on its way, does not exist
+  kNoPermission,  // a directory on its way refuses this user (search or read)
+};
+
+// Whether the entry `dosPath` names can be reached, told apart from a
+// missing one by the host's answer for its host location (EACCES against
+// ENOENT), so that the operator is told to fix permissions, not to make
+// what is there.
+Reach reachOf(std::string_view dosPath);
+
 // The host path `dosPath` stands for: resolved through the drive map where
 // its directories exist, otherwise composed from the drive's root and the
 // components as written. Raises 76 for an unmapped drive.

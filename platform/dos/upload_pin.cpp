@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -177,12 +178,12 @@ int settleSeconds() {
                                                                                   : kDefault;
 }
 
-bool modifiedWithin(const UploadPin& pin, int seconds) {
+bool stillSettling(const UploadPin& pin, int seconds) {
+  if (seconds <= 0) return false;
   struct timespec now;
   ::clock_gettime(CLOCK_REALTIME, &now);
-  const std::int64_t age = nanoseconds(now) - pin.modifiedNs;
-  const std::int64_t window = static_cast<std::int64_t>(seconds) * 1'000'000'000LL;
-  return age < window && age > -window;
+  const std::int64_t age = nanoseconds(now) - std::max(pin.modifiedNs, pin.changedNs);
+  return age < static_cast<std::int64_t>(seconds) * 1'000'000'000LL;
 }
 
 }  // namespace dos

@@ -55,9 +55,12 @@ bool writersInProc(const UploadPin& pin);
 // ZEBSCAN_SETTLE_SECONDS, 60 when unset or not a whole number >= 0.
 int settleSeconds();
 
-// Whether `pin`'s modification time lies within `seconds` of the clock's
-// time now, on either side (a clock set back is no reason to judge a file
-// that may still be written).
-bool modifiedWithin(const UploadPin& pin, int seconds);
+// Whether `pin`'s file may still be written: the later of its
+// modification and change times lies less than `seconds` before the
+// clock's time now, or after it. The change time counts because a writer
+// may set the modification time back (it cannot set the change time); a
+// time in the future (a clock set back, a time set ahead) is no reason to
+// judge a file either. Never for 0 seconds, which judges every file.
+bool stillSettling(const UploadPin& pin, int seconds);
 
 }  // namespace dos

@@ -6,6 +6,7 @@
 // replacing a file (copy_file.h); only regular files are copied.
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <optional>
 
 #include "platform/dos/ascii_case.h"
@@ -91,8 +92,13 @@ std::vector<Source> findSources(const Word& argument) {
 }
 
 // A destination written as a directory: a trailing backslash, a drive
-// alone, "." or "..".
+// alone, "." or "..". Also every destination while the caller sets
+// ZEBSCAN_COPY_INTO_DIRECTORY (the system's quarantine move, whose
+// command line names the directory without a trailing backslash): a
+// missing directory must never become a file of its name.
 bool namesDirectory(const std::string& text) {
+  const char* intoDirectory = std::getenv("ZEBSCAN_COPY_INTO_DIRECTORY");
+  if (intoDirectory != nullptr && *intoDirectory != '\0') return true;
   const std::string last = dos::lastComponent(text);
   return text.ends_with('\\') || (text.size() == 2 && text[1] == ':') || last == "." ||
          last == "..";

@@ -256,6 +256,22 @@ TEST_F(Zebcmd, CopyWritesNothingWhenItCannotCopy) {
   }
 }
 
+TEST_F(Zebcmd, CopyIntoADirectoryOnlyNeverMakesAFileOfItsName) {
+  drive.write("ZIPS/A.ZIP", "bytes");
+  drive.write("AFILE", "not a directory");
+  test_support::ScopedEnv into("ZEBSCAN_COPY_INTO_DIRECTORY", "1");
+  for (const char* line : {R"(copy C:\ZIPS\A.ZIP ,C:\QUAR)", R"(copy C:\ZIPS\A.ZIP ,C:\AFILE)"}) {
+    const RunResult result = drive.run(line);
+    EXPECT_NE(result.out.find("Path not found"), std::string::npos) << line << "\n" << result.out;
+    EXPECT_NE(result.status, 0) << line;
+  }
+  EXPECT_FALSE(drive.exists("QUAR"));
+  EXPECT_EQ(drive.read("AFILE"), "not a directory");
+  drive.makeDirectory("QUAR");
+  EXPECT_EQ(drive.run(R"(copy C:\ZIPS\A.ZIP ,C:\QUAR)").out, "        1 file(s) copied\r\n");
+  EXPECT_EQ(drive.read("QUAR/A.ZIP"), "bytes");
+}
+
 TEST_F(Zebcmd, CopyToANewNameAndToTheCurrentDirectory) {
   drive.write("ZIPS/A.ZIP", "bytes");
   EXPECT_EQ(drive.run(R"(copy C:\ZIPS\A.ZIP C:\ZIPS\B.ZIP)").out, "        1 file(s) copied\r\n");

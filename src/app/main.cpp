@@ -1,6 +1,6 @@
 // zebscan: tests, scans and quarantines the ZIP archives of one directory
 // in one unattended run. The run takes no argument; --upload runs it over
-// one archive as it arrives, the other options tell about the program or
+// one upload as it arrives, the other options tell about the program or
 // check its setup.
 #include <cstdio>
 #include <string>
@@ -26,7 +26,7 @@ constexpr char kHelp[] =
     "moves damaged or possibly infected archives to the quarantine directory.\n"
     "\n"
     "Options:\n"
-    "  --upload PATH  run over the one archive PATH of the target directory, as\n"
+    "  --upload PATH  run over the one upload PATH of the target directory, as\n"
     "              it arrives: exit 0 kept, 1 moved to quarantine, 2 not examined\n"
     "  --check     check the setup without touching any file; exit 0 or 1\n"
     "  -h, --help  show this text\n"
@@ -60,6 +60,7 @@ constexpr char kHelp[] =
     "  ZEBSCAN_PKUNZIP_THREADS         archiver threads (default: CPUs, at most 8)\n"
     "  ZEBSCAN_EVENTS                  file for a JSON line per archive and per run\n"
     "  ZEBSCAN_SETTLE_SECONDS          seconds an upload must settle (default 60)\n"
+    "  ZEBSCAN_UPLOAD_WAIT_SECONDS     --upload: wait for a run holding the log (600)\n"
     "  ZEBSCAN_ONE_CPU                 0: every command left to the scheduler\n"
     "  ZEBSCAN_RESIDENT_INTERPRETER    0: bundled zebcmd started anew per command\n"
     "  TMPDIR                          where the run's engine directory is made\n"

@@ -3,6 +3,7 @@
 #include "platform/dos/clock.h"
 #include "platform/dos/cpu_placement.h"
 #include "platform/dos/directory.h"
+#include "platform/dos/lock_wait.h"
 #include "platform/dos/partial_copies.h"
 #include "platform/dos/process.h"
 #include "platform/dos/stop_signals.h"
@@ -28,6 +29,7 @@
 #include "src/scan/extraction.h"
 #include "src/scan/path_confinement.h"
 #include "src/scan/scan_verdict.h"
+#include "src/scan/upload_scan.h"
 #include "src/tools/child_command.h"
 
 namespace zebscan {
@@ -65,6 +67,29 @@ void startScanEngine(scan::RunEngine::Start& starting, std::unique_ptr<scan::Run
   if (!engine) throw RunError(dos::kIllegalFunctionCall, "the scan engine cannot start: " + reason);
 }
 
+// A run over one upload waits while another run holds the run log (a
+// night's run, or the check of another upload), for at most
+// ZEBSCAN_UPLOAD_WAIT_SECONDS: a board calls its check once, and an
+// upload it was refused would wait unexamined. The log is held from then
+// on, so that waiting checks take their turns one by one. A log that
+// cannot be opened for another reason is left to the run's own open,
+// which says why.
+void awaitRunLog(Run& run) {
+  const int seconds = dos::uploadWaitSeconds();
+  try {
+    run.awaitedRunLog = dos::openOnceUnlocked(run.state.logPath, OpenMode::kAppend, seconds);
+  } catch (const RunError&) {
+    return;
+  }
+  if (run.awaitedRunLog || dos::pendingStopSignal() != 0) return;
+  run.uploadWaitedOut = true;
+  throw RunError(dos::kPermissionDenied,
+                 "the run log \"" + run.state.logPath + "\" (line 2 of ruzuvi.cfg) was held by " +
+                     "another run for " + std::to_string(seconds) +
+                     " seconds (ZEBSCAN_UPLOAD_WAIT_SECONDS): " + run.uploadName +
+                     " was not examined and waits for the next run");
+}
+
 void startUp(Run& run, std::unique_ptr<scan::RunEngine>& engine, EventRecord& events) {
   RunState& s = run.state;
   run.step([&] { clearScreen(); });
@@ -77,23 +102,33 @@ void startUp(Run& run, std::unique_ptr<scan::RunEngine>& engine, EventRecord& ev
   run.step([&] { printLine({"Reading RUZUVI.CFG file........"}); });
   run.activity = "reading the configuration file ruzuvi.cfg";
   readConfiguration(run);
-  scan::RunEngine::Start starting = scan::RunEngine::begin();  // loads while the setup is checked
+  // A night's run loads the signatures while the setup is checked; a run
+  // over one upload once its turn has come, so that checks waiting for
+  // the run log hold no engine meanwhile.
+  std::optional<scan::RunEngine::Start> starting;
+  if (!run.upload) starting.emplace(scan::RunEngine::begin());
   // A setup that cannot work stops the run with the fatal error report before its log opens.
   run.activity = "checking the setup";
   run.step([&] { checkConfiguration(s); });
   if (run.upload) {
     run.activity = "finding the upload " + *run.upload + " in the target directory";
     run.step([&] { findUpload(run); });
+    run.activity = "waiting for the run log";
+    run.step([&] { awaitRunLog(run); });
+    starting.emplace(scan::RunEngine::begin());
     run.activity = "checking the setup";
   }
   run.step([&] { checkTools(); });
-  run.step([&] { startScanEngine(starting, engine); });
+  run.step([&] { startScanEngine(*starting, engine); });
   EngineWatch(engine.get()).started(events);
   // The engine, started before, keeps every CPU for its scans; the
   // commands of the run, one at a time, stay on one while it is theirs.
   dos::keepToCurrentCpu();
   run.activity = "opening the run log";
-  run.step([&] { run.runLog = dos::File::open(s.logPath, OpenMode::kAppend); });
+  run.step([&] {
+    run.runLog = run.awaitedRunLog ? std::move(run.awaitedRunLog)
+                                   : dos::File::open(s.logPath, OpenMode::kAppend);
+  });
   run.activity.clear();
   prepareWorkArea(run);
   run.step([&] { printLine({"Reading Directory of ", s.targetDir}); });
@@ -163,12 +198,19 @@ int stopRun(Run& run, int signal) {
   return 128 + signal;
 }
 
-// Steps R7 to R9: the test, then the quarantine move of a damaged archive
-// or the content scan of an intact one.
+// The test, then the quarantine move of a damaged archive or the content
+// scan of an intact one. An upload handed over that is no archive, or an
+// archive whose transfer may still resume, is scanned as it is instead.
 void examineArchive(Run& run) {
   run.step([&] { moveTo(layout::kMessageLine); });
+  if (run.upload && !namesZipArchive(run.state.archiveName)) {
+    scanUploadAsItIs(run, UploadKind::kNotAnArchive);
+    return;
+  }
   const IntegrityVerdict verdict = testArchive(run);
-  if (verdict == IntegrityVerdict::kDamaged) {
+  if (verdict == IntegrityVerdict::kDamaged && transferMayResume(run)) {
+    scanUploadAsItIs(run, UploadKind::kCutShortArchive);
+  } else if (verdict == IntegrityVerdict::kDamaged) {
     handleDamagedArchive(run);
   } else {
     extractArchive(run);
@@ -245,7 +287,10 @@ void processArchive(Run& run, EventRecord& events) {
   });
   run.step([&] { run.writeLogLine({s.archiveName, " was found and listed"}); });
   examineUntilSettled(run, events);
-  run.step([&] { runChildCommand("del crcchk.lst > nul"); });
+  // An upload that is no archive had no test, so no test output to delete.
+  if (!run.upload || namesZipArchive(s.archiveName)) {
+    run.step([&] { runChildCommand("del crcchk.lst > nul"); });
+  }
   run.step([&] { clearRows(layout::kMessageRow, layout::kArchiveRows); });
   // The lines that say why an archive is in quarantine outlive a power cut,
   // as its copy there does.
@@ -285,8 +330,9 @@ int runSequence(const std::optional<std::string>& upload) {
     stopReason = explainFatalStop(stop, run.activity, run.state);
     stopCause = zebscan::stopCause(stop, run.activity, run.state);
     diagnostics().say(stopReason);
-    // An upload that is not in the target directory was never examined.
-    status = run.uploadMissing ? kUnfinishedStatus : 255;
+    // An upload that is not in the target directory, or whose turn never
+    // came, was never examined.
+    status = run.uploadMissing || run.uploadWaitedOut ? kUnfinishedStatus : 255;
   } catch (const StopRequest& request) {
     stopReason = std::string("stopped by ") + dos::stopSignalName(request.signal);
     stopCause = Cause{0, "signal"};

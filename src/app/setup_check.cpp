@@ -79,6 +79,12 @@ void checkConfiguration(const RunState& s) {
   checkOutsideWorkDirectory("the quarantine directory", s.quarantineDir);
   checkOutsideWorkDirectory("the run log", s.logPath);
   if (!dos::isDirectory(s.targetDir.empty() ? "\\" : s.targetDir)) {
+    if (dos::reachOf(s.targetDir.empty() ? "\\" : s.targetDir) == dos::Reach::kNoPermission) {
+      refuse(dos::kPathFileAccessError,
+             "the target directory " + described(s.targetDir) +
+                 " (line 1 of ruzuvi.cfg) cannot be reached by this user: permission (a directory "
+                 "on its way refuses it); give this user search permission there");
+    }
     refuse(dos::kPathNotFound, "the target directory " + described(s.targetDir) +
                                    " (line 1 of ruzuvi.cfg) does not exist or is not a "
                                    "directory: make it or correct that line");

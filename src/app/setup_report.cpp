@@ -8,11 +8,13 @@
 #include "platform/dos/directory.h"
 #include "platform/dos/event_file.h"
 #include "platform/dos/file.h"
+#include "platform/dos/writer_sight.h"
 #include "platform/scan/run_engine.h"
 #include "src/app/setup_check.h"
 #include "src/run/field_read.h"
 #include "src/run/run_error.h"
 #include "src/run/run_state.h"
+#include "src/scan/path_confinement.h"
 
 namespace zebscan {
 namespace {
@@ -42,13 +44,63 @@ std::string located(const std::string& dosPath) {
   }
 }
 
+// The failure for `dosPath` that cannot be used because it is not there:
+// a directory on its way that refuses this user is told as such, not as
+// something to make.
+RunError unreachable(const std::string& dosPath, const std::string& missing) {
+  if (dos::reachOf(dosPath) == dos::Reach::kNoPermission) {
+    return RunError(dos::kPathFileAccessError,
+                    located(dosPath) +
+                        " cannot be reached by this user: permission (a directory on its way "
+                        "refuses it); give this user search permission there, as the shared "
+                        "group of docs/operator.md does, or run as the drive's owner");
+  }
+  return RunError(dos::kPathNotFound, located(dosPath) + " " + missing);
+}
+
 void checkHome() {
   try {
     dos::changeDirectory("\\ruzuvi");
   } catch (const dos::DosError&) {
-    throw RunError(dos::kPathNotFound, located("\\RUZUVI") +
-                                           " does not exist: make it on the current drive, or "
-                                           "start zebscan in the directory its drive maps");
+    throw unreachable("\\RUZUVI",
+                      "does not exist: make it on the current drive, or start zebscan in the "
+                      "directory its drive maps");
+  }
+}
+
+// The run's own writes in the home directory: its list files and the work
+// directory are made, replaced and deleted there for every archive, so a
+// home this user cannot write fails every archive's steps.
+constexpr const char* kListFiles[] = {"ruzuvi.ls0", "ruzuvi.lst",   "crcchk.lst",  "filelist.zeb",
+                                      "zebvscn.1",  "killfile.lst", "killdir.lst", "zeb1.lst",
+                                      "zeb2.lst",   "zeb.1"};
+
+void checkHomeWrites() {
+  if (!dos::canWriteIn("\\RUZUVI")) {
+    throw RunError(dos::kPathFileAccessError,
+                   located("\\RUZUVI") +
+                       " cannot be written by this user: the run makes its list files and the "
+                       "work directory there for every archive; give this user write "
+                       "permission there");
+  }
+  if (dos::isDirectory(kWorkDirectory) && !dos::canWriteIn(kWorkDirectory)) {
+    throw RunError(dos::kPathFileAccessError,
+                   located(std::string(kWorkDirectory)) +
+                       " cannot be emptied by this user: give this user write permission "
+                       "there, or remove it (the run makes it)");
+  }
+  for (const char* name : kListFiles) {
+    const std::string path = std::string("\\RUZUVI\\") + name;
+    if (dos::isDirectory(path)) {
+      throw RunError(dos::kPathFileAccessError,
+                     located(path) + " is a directory where the run writes a list file: remove it");
+    }
+    if (dos::pathIdentity(path) && !dos::canWriteFile(path)) {
+      throw RunError(dos::kPathFileAccessError,
+                     located(path) +
+                         " is a list file this user cannot replace (read-only, or not its "
+                         "file): remove it, the run makes it anew");
+    }
   }
 }
 
@@ -70,9 +122,15 @@ void readFields(RunState& s) {
 
 void checkQuarantine(const RunState& s) {
   if (!dos::isDirectory(s.quarantineDir)) {
-    throw RunError(dos::kPathNotFound, located(s.quarantineDir) +
-                                           " does not exist: no archive could be moved there; "
-                                           "make it, writable by this user");
+    if (dos::reachOf(s.quarantineDir) == dos::Reach::kThere) {
+      throw RunError(dos::kPathFileAccessError,
+                     located(s.quarantineDir) +
+                         " is not a directory: no archive could be moved there; remove it and "
+                         "make the directory, writable by this user");
+    }
+    throw unreachable(s.quarantineDir,
+                      "does not exist: no archive could be moved there; make it, writable by "
+                      "this user");
   }
   if (!dos::canWriteIn(s.quarantineDir)) {
     throw RunError(dos::kPathFileAccessError,
@@ -100,6 +158,12 @@ void checkWritableFile(const std::string& dosPath, const std::string& what) {
   const std::size_t cut = dosPath.find_last_of('\\');
   const std::string directory = cut == std::string::npos ? "." : dosPath.substr(0, cut);
   if (!dos::isDirectory(directory.empty() ? "\\" : directory)) {
+    if (dos::reachOf(directory.empty() ? "\\" : directory) == dos::Reach::kNoPermission) {
+      throw RunError(dos::kPathFileAccessError,
+                     "the directory of " + located(dosPath) +
+                         " cannot be reached by this user: permission (a directory on its way "
+                         "refuses it); give this user search permission there");
+    }
     throw RunError(dos::kPathNotFound,
                    "the directory of " + located(dosPath) + " does not exist: make it");
   }
@@ -127,6 +191,26 @@ void checkEventFile() {
   }
 }
 
+// A line that names what a run would do less well, without failing the
+// check.
+void warn(const std::string& text) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "warning: %s\n", text.c_str());
+}
+
+// Other users' uploads still being written are seen only with the
+// capability (or as their owner): without it, the settling time alone
+// keeps them from being judged half written.
+void warnOfUnseenWriters(const RunState& s) {
+  const std::string target = s.targetDir.empty() ? "\\" : s.targetDir;
+  if (dos::writerSightIn(target) != dos::WriterSight::kOwnUsersOnly) return;
+  warn("another user's process still writing an upload in " + located(target) +
+       " cannot be seen (no lease on another user's file without CAP_LEASE, and /proc shows "
+       "this user's processes only): a night's run keeps such an upload from being judged half "
+       "written by the settling time alone (ZEBSCAN_SETTLE_SECONDS); run the board's upload "
+       "check as the uploading user, or give it CAP_LEASE as the packaged units do");
+}
+
 }  // namespace
 
 int checkSetup() {
@@ -134,7 +218,10 @@ int checkSetup() {
   bool ok = report("home directory \\RUZUVI", [] { checkHome(); });
   ok = ok && report("configuration file ruzuvi.cfg", [&] { readFields(s); });
   if (!ok) return 1;
+  bool writes = report("work files in the home directory", [] { checkHomeWrites(); });
   bool all = report("target, quarantine and run log settings", [&] { checkConfiguration(s); });
+  all = writes && all;
+  warnOfUnseenWriters(s);
   all = report("quarantine directory", [&] { checkQuarantine(s); }) && all;
   all = report("run log", [&] { checkRunLog(s); }) && all;
   all = report("summary report ruzuvi.rpt", [] { checkSummaryReport(); }) && all;
@@ -156,10 +243,7 @@ int checkSetup() {
     std::printf("   %s\n", engine->description().c_str());
     for (const std::string& detail : engine->details()) std::printf("   %s\n", detail.c_str());
     // Worth fixing, but a run would go on.
-    for (const std::string& warning : engine->warnings()) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "warning: %s\n", warning.c_str());
-    }
+    for (const std::string& warning : engine->warnings()) warn(warning);
   }
   return all ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/dos/access.h"
 #include "platform/dos/dos_error.h"
+#include "src/integrity/integrity_check.h"
 #include "src/run/diagnostics.h"
 
 namespace zebscan {
@@ -19,13 +20,19 @@ UploadReadiness pinArchive(Run& run, std::string& why) {
   const int settle = dos::settleSeconds();
   if (dos::heldOpenForWriting(*e.pin)) {
     why = "another process holds it open for writing";
-  } else if (!run.upload && dos::modifiedWithin(*e.pin, settle)) {
+  } else if (!run.upload && dos::stillSettling(*e.pin, settle)) {
     why = "it was modified less than " + std::to_string(settle) +
           " seconds ago (ZEBSCAN_SETTLE_SECONDS)";
   } else {
     return UploadReadiness::kReady;
   }
   return UploadReadiness::kStillWritten;
+}
+
+bool transferMayResume(const Run& run) {
+  const ArchiveEvidence& e = run.evidence;
+  return run.upload && e.pin && e.testCompleted && cutShort(e.testProblems) &&
+         dos::stillSettling(*e.pin, dos::settleSeconds());
 }
 
 UploadNow compareWithPin(const Run& run) {

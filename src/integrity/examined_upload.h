@@ -21,6 +21,12 @@ enum class UploadReadiness {
 // `why` says so in plain words ("it is held open for writing").
 UploadReadiness pinArchive(Run& run, std::string& why);
 
+// Whether the archive at hand may still be arriving: a run over one upload
+// (zebscan --upload), whose test found it cut short and nothing else
+// (cutShort), and which changed within the settling time. Its uploader
+// may resume the transfer; a night's run judges it once it has settled.
+bool transferMayResume(const Run& run);
+
 enum class UploadNow { kPinned, kChanged, kGone };
 
 // What the target holds now under the archive's name, against the pin.

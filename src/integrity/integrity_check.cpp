@@ -40,6 +40,22 @@ bool testRanToItsEnd(std::string_view testOutput) {
          testOutput.find(kClosingProblems) != std::string_view::npos;
 }
 
+bool cutShort(std::string_view testProblems) {
+  if (testProblems.empty()) return false;
+  std::size_t start = 0;
+  while (start < testProblems.size()) {
+    std::size_t end = testProblems.find("; ", start);
+    if (end == std::string_view::npos) end = testProblems.size();
+    const std::string_view line = testProblems.substr(start, end - start);
+    if (line.find("PKUNZIP: (E03)") == std::string_view::npos &&
+        line.find("PKUNZIP: (E11)") == std::string_view::npos) {
+      return false;
+    }
+    start = end + 2;
+  }
+  return true;
+}
+
 bool holdsArchiverMarker(std::string_view testOutput) {
   bool damaged = false;
   for (int code = 1; code <= 26; ++code) {

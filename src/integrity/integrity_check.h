@@ -20,6 +20,11 @@ IntegrityVerdict testArchive(Run& run);
 // archiver's closing line "No problems found: " or "Problems found: ".
 bool testRanToItsEnd(std::string_view testOutput);
 
+// Whether the marker lines `testProblems` (ArchiveEvidence) say only that
+// the archive ends before its end record or its entries' data ("(E03)",
+// "(E11)"), as a transfer cut short leaves it.
+bool cutShort(std::string_view testProblems);
+
 // Whether `testOutput` holds any of "PKUNZIP: (W01)" .. "PKUNZIP: (W26)" or
 // "PKUNZIP: (E01)" .. "PKUNZIP: (E26)", exactly in this letter case.
 bool holdsArchiverMarker(std::string_view testOutput);

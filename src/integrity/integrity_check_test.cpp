@@ -30,6 +30,22 @@ TEST(ArchiverMarkerTest, OnlyTheFiftyTwoMarkersInTheirExactFormCount) {
   for (const Case& c : cases) EXPECT_EQ(holdsArchiverMarker(c.output), c.damaged) << c.output;
 }
 
+TEST(CutShortTest, OnlyAnEndMissingSaysATransferWasCutShort) {
+  struct Case {
+    const char* problems;
+    bool cutShort;
+  } cases[] = {
+      {"", false},
+      {"PKUNZIP: (E03) C:\\UP\\A.ZIP: no end of central directory record", true},
+      {"PKUNZIP: (E11) a.bin: entry data reaches past the end", true},
+      {"PKUNZIP: (E11) a.bin: past the end; PKUNZIP: (E11) b.bin: past the end", true},
+      {"PKUNZIP: (E03) C:\\UP\\A.ZIP: cut; PKUNZIP: (E13) a.txt: CRC-32", false},
+      {"PKUNZIP: (E13) a.txt: CRC-32 is 6de4deb9, not the declared b0f387da", false},
+      {"PKUNZIP: (W03) a.txt: encrypted", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cutShort(c.problems), c.cutShort) << c.problems;
+}
+
 // The whole test, with an archiver whose output is prepared.
 class TestArchiveTest : public test_support::StageTest {
  protected:

@@ -149,6 +149,20 @@ void deleteQuarantinedSource(const std::string& archive, const std::string& sour
                     " while its predecessor was moved; it was kept and is processed next run");
 }
 
+// The copy goes into the quarantine directory only: raises 53, and no copy
+// is made, when it does not exist or is anything but a directory.
+void requireQuarantineDirectory(const std::string& quarantineDir) {
+  if (dos::isDirectory(quarantineDir)) return;
+  std::string where = quarantineDir;
+  try {
+    where += " (" + dos::hostLocation(quarantineDir) + ")";
+  } catch (const dos::DosError&) {
+  }
+  throw RunError(dos::kFileNotFound, "the quarantine directory " + where +
+                                         " does not exist or is not a directory, so no copy "
+                                         "was made: make it (zebscan --check)");
+}
+
 // Whether the file opened as `original` is the one that was examined, and
 // the target still holds it with the bytes that were examined. A verdict
 // on other bytes is void: the caller examines the archive again.
@@ -176,17 +190,24 @@ void quarantineArchive(Run& run, std::string_view separator, std::string_view re
   std::string sourceHost;
   std::optional<PutAside> aside;
   std::string arrived;
+  bool noDirectory = false;  // nothing to look for in quarantine
   bool moved = false;
   run.step([&] {
     original = dos::File::open(source, dos::OpenMode::kInput);
     identity = original->identity();
     sourceHost = dos::hostLocation(source);
     if (!stillTheExaminedFile(run, *original)) return;
+    noDirectory = true;
+    requireQuarantineDirectory(s.quarantineDir);
+    noDirectory = false;
     aside = keepEarlierQuarantined(*original, copy);
-    runChildCommand("copy " + archive + std::string(separator) + quoted(s.quarantineDir));
+    // The copy goes into the directory or fails: a directory that went
+    // missing meanwhile never becomes a file of its name.
+    runChildCommand("copy " + archive + std::string(separator) + quoted(s.quarantineDir),
+                    {"ZEBSCAN_COPY_INTO_DIRECTORY=1"});
   });
   run.step([&] {
-    if (run.evidence.changed) return;
+    if (run.evidence.changed || noDirectory) return;
     arrived = arrivedCopy(openedFile(original), copy, s.quarantineDir);
     if (aside) restoreCaseVariant(*aside, arrived);
     // The copy holds the examined bytes; the delete waits until the name

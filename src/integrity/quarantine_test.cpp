@@ -86,6 +86,26 @@ TEST_F(QuarantineTest, AnArchiveWhoseCopyDidNotArriveStays) {
   EXPECT_EQ(stage_->run().evidence.movedTo, "");
 }
 
+TEST_F(QuarantineTest, AMissingQuarantineDirectoryNeverBecomesAFile) {
+  std::filesystem::remove_all(bad_);
+  for (const bool fileThere : {false, true}) {
+    SCOPED_TRACE(fileThere ? "a file of its name" : "nothing there");
+    if (fileThere) writeHostFile(bad_, "not a directory");
+    // The real interpreter, whose copy alone would make a file \BAD.
+    quarantineArchive(stage_->run(), " ,", "damaged");
+    EXPECT_EQ(readHostFile(target_ + "/A.ZIP"), "damaged bytes");
+    EXPECT_EQ(hostExists(bad_), fileThere);
+    if (fileThere) {
+      EXPECT_EQ(readHostFile(bad_), "not a directory");
+    }
+    EXPECT_EQ(stage_->log(), trapLine(53));
+    EXPECT_EQ(stage_->run().evidence.movedTo, "");
+    std::filesystem::remove(home_ + "/run.log");
+    stage_->run().runLog = dos::File::open("\\RUZUVI\\run.log", dos::OpenMode::kOutput);
+  }
+  std::filesystem::remove(bad_);
+}
+
 TEST_F(QuarantineTest, ADeleteThatLeavesTheArchiveIsAnAccessError) {
   test_support::FakeCommands interpreter;
   interpreter.replace("del ", ":");

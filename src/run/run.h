@@ -66,6 +66,11 @@ class Run {
   std::optional<std::string> upload;
   std::string uploadName;
   bool uploadMissing = false;  // the path names no file of the target directory
+  // The run log, opened while a run over one upload waits its turn (other
+  // runs held it); the run's own open takes it over. Not runLog before
+  // that: a failing step of the start-up still stops the run.
+  std::unique_ptr<dos::File> awaitedRunLog;
+  bool uploadWaitedOut = false;  // the run log stayed held for the whole wait
   // Why the run, though it ended normally, did not do all it should: an
   // upload left unexamined, or a bad one left in the target. Any reason
   // makes the exit status 2, so that an operator's script can tell.

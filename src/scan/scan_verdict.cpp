@@ -59,6 +59,33 @@ void copyReportToLog(Run& run, const std::string& reportPath) {
   run.step([&] { closeFile(report); });
 }
 
+void movePossiblyInfected(Run& run, const std::string& reportPath, std::string_view shortfall,
+                          std::string_view reason) {
+  const RunState& s = run.state;
+  run.step([&] { moveTo(layout::kFindingLine); });
+  run.step([&] {
+    printLine({"->ZEBScan has detected that ", s.archiveName, " may be INFECTED !"});
+  });
+  if (s.pauseFlag == "Y") {
+    run.step([&] {
+      bell();
+      bell();
+      bell();
+    });
+    run.step([&] { printLine({"Hit Enter to Continue On With Scanning"}); });
+    run.step([&] { waitForOperator(); });
+  }
+  run.step([&] { printLine({"-> Moving to ", s.quarantineDir}); });
+  run.step([&] { run.writeLogLine({"-->ZEBScan detected a possible virus in ", s.archiveName}); });
+  copyReportToLog(run, reportPath);
+  if (!shortfall.empty()) {
+    run.step([&] {
+      run.writeLogLine({"--> ", s.archiveName, " was not examined in full: ", shortfall});
+    });
+  }
+  quarantineArchive(run, " ,", reason);
+}
+
 void scanWorkDirectory(Run& run) {
   const RunState& s = run.state;
   std::string verdictLine;
@@ -90,29 +117,6 @@ void scanWorkDirectory(Run& run) {
     }
   });
   if (infected) {
-    run.step([&] { moveTo(layout::kFindingLine); });
-    run.step([&] {
-      printLine({"->ZEBScan has detected that ", s.archiveName, " may be INFECTED !"});
-    });
-    if (s.pauseFlag == "Y") {
-      run.step([&] {
-        bell();
-        bell();
-        bell();
-      });
-      run.step([&] { printLine({"Hit Enter to Continue On With Scanning"}); });
-      run.step([&] { waitForOperator(); });
-    }
-    run.step([&] { printLine({"-> Moving to ", s.quarantineDir}); });
-    run.step([&] {
-      run.writeLogLine({"-->ZEBScan detected a possible virus in ", s.archiveName});
-    });
-    copyReportToLog(run, "zebvscn.1");
-    if (!shortfall.empty()) {
-      run.step([&] {
-        run.writeLogLine({"--> ", s.archiveName, " was not examined in full: ", shortfall});
-      });
-    }
     const std::string reason = !findings.empty()     ? "possible virus: " + findings
                                : !shortfall.empty()  ? "not examined in full: " + shortfall
                                : verdictLine.empty() ? "not examined: the scanner wrote no report"
@@ -123,7 +127,7 @@ void scanWorkDirectory(Run& run) {
         !run.evidence.found.empty() ||
         (!verdictLine.empty() && run.evidence.notExamined.empty() && shortfall.empty());
     run.evidence.verdict = found ? kVerdictPossiblyInfected : kVerdictNotExamined;
-    quarantineArchive(run, " ,", reason);
+    movePossiblyInfected(run, "zebvscn.1", shortfall, reason);
   }
   run.step([&] { runChildCommand("del zebvscn.1 > nul"); });
   run.step([&] { clearRows(layout::kFindingRow, layout::kMessageRows - 1); });

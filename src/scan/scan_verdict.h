@@ -26,6 +26,14 @@ inline constexpr std::string_view kScanCommand =
 // Entered and left with the home directory current.
 void scanWorkDirectory(Run& run);
 
+// Shows and logs the archive at hand as possibly infected (with the pause
+// when the configuration asks for it), copies the report at `reportPath`
+// into the run log, adds "--> NAME was not examined in full: <shortfall>"
+// when `shortfall` is not empty, and moves the archive to quarantine for
+// `reason`.
+void movePossiblyInfected(Run& run, const std::string& reportPath, std::string_view shortfall,
+                          std::string_view reason);
+
 // The marker line of the report, or its last line when none holds the
 // marker; empty when the report holds no line or cannot be opened (the
 // failed open is the trap's to report).

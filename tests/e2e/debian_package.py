@@ -227,18 +227,23 @@ class PackageLifeTest(unittest.TestCase):
         return {"ZEBSCAN_SIGNATURES": "/usr/libexec/zebscan/signatures",
                 "ZEBSCAN_CLAMD_CONF": "/dev/null", "ZEBSCAN_SETTLE_SECONDS": "0"}
 
-    def run_a_night(self):
+    def run_a_night(self, umask=None):
         """One run as the packaged unit starts it (its user, working
-        directory, environment, umask and standard output), with the bundled
-        test signatures."""
+        directory, environment, capabilities, umask unless another is given
+        and standard output), with the bundled test signatures."""
         unit = self.unit_settings()
+        if umask:
+            unit["UMask"] = [umask]
         environment = dict(v.split("=", 1) for v in unit["Environment"])
         environment.update(self.bundled_signatures(), PATH="/usr/bin:/bin")
         screen = unit["StandardOutput"][0].removeprefix("truncate:")
         user = unit["User"][0]
+        # The one capability the unit keeps, which lets leases see every writer.
+        self.assertEqual(unit["AmbientCapabilities"], ["CAP_LEASE"])
+        self.assertEqual(unit["CapabilityBoundingSet"], ["CAP_LEASE"])
         command = ["env", "-i"] + [f"{k}={v}" for k, v in environment.items()] + [
             "setpriv", f"--reuid={user}", f"--regid={unit['Group'][0]}", "--clear-groups",
-            "sh", "-c", 'umask "$1" && cd "$2" && exec $3 > "$4"', "sh", unit["UMask"][0],
+            "--inh-caps=+lease", "--ambient-caps=+lease", "sh", "-c", 'umask "$1" && cd "$2" && exec $3 > "$4"', "sh", unit["UMask"][0],
             unit["WorkingDirectory"][0], unit["ExecStart"][0], screen]
         return self.root.run(command), screen
 
@@ -259,6 +264,55 @@ class PackageLifeTest(unittest.TestCase):
 
     def listing(self, path):
         return sorted(os.listdir(self.root.changed(path)))
+
+    @staticmethod
+    def shared_group_recipe():
+        """The guide's commands that share the drive with the board's user."""
+        with open(os.path.join(SOURCE, "docs/operator.md"), encoding="utf-8") as f:
+            text = f.read()
+        after = text[text.index("**The shared group.**"):]
+        lines = after.split("\n\n")[1].splitlines()
+        assert all(line.startswith("    ") for line in lines), lines
+        return [line[4:] for line in lines]
+
+    def as_board_user(self, command, directory="/var/lib/zebscan"):
+        """`command` in `directory` (the drive's root) as the board's user
+        bbs, with its groups and the umask the guide asks for."""
+        environment = dict(self.bundled_signatures(), PATH="/usr/bin:/bin",
+                           ZEBSCAN_DRIVE_C="/var/lib/zebscan",
+                           ZEBSCAN_EVENTS="/var/log/zebscan/events.jsonl")
+        return self.root.run(
+            ["env", "-i"] + [f"{k}={v}" for k, v in environment.items()] +
+            ["setpriv", "--reuid=bbs", "--regid=bbs", "--init-groups", "sh", "-c",
+             f"umask 007 && cd {directory} && {command}"])
+
+    def test_the_shared_group_lets_the_boards_user_check_and_run(self):
+        self.dpkg("--install", self.deb)
+        made = self.root.run(["adduser", "--system", "--group", "--no-create-home", "bbs"])
+        self.assertEqual(made.returncode, 0, made.stderr)
+        # Before the recipe the board's user cannot even reach the drive.
+        before = self.as_board_user("zebscan --check", directory="/")
+        self.assertEqual(before.returncode, 1, before.stdout + before.stderr)
+        self.assertIn("cannot be reached by this user: permission", before.stderr)
+        recipe = self.root.run(["sh", "-ec", "\n".join(self.shared_group_recipe())])
+        self.assertEqual(recipe.returncode, 0, recipe.stdout + recipe.stderr)
+        check = self.as_board_user("zebscan --check")
+        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+        self.assertNotIn("FAILED", check.stdout + check.stderr)
+        # A night as the board's user, then one of the unit: each replaces
+        # and appends to what the other made.
+        self.put_demo_uploads()
+        night = self.as_board_user("zebscan > /dev/null")
+        self.assertEqual(night.returncode, 0, night.stderr)
+        self.assertIn("TESTVIR.ZIP was moved to quarantine", night.stderr)
+        self.assertEqual(self.listing("/var/lib/zebscan/QUARANT"), ["BROKEN.ZIP", "TESTVIR.ZIP"])
+        dropin = self.read("/etc/systemd/system/zebscan.service.d/shared-group.conf")
+        umask = next(l.split("=", 1)[1] for l in dropin.splitlines() if l.startswith("UMask="))
+        self.put_demo_uploads()
+        unit_night, _ = self.run_a_night(umask=umask)
+        self.assertEqual(unit_night.returncode, 0, unit_night.stderr)
+        again = self.as_board_user("zebscan --check")
+        self.assertEqual(again.returncode, 0, again.stdout + again.stderr)
 
     def test_install_a_night_remove_and_purge(self):
         # Install: the programs, a ready drive owned by the user zebscan,

@@ -118,7 +118,8 @@ class DriveTest(unittest.TestCase):
             for name, data in entries:
                 z.writestr(name, data)
 
-    def run_zebscan(self, stdin=b"", env=None, cwd=None, file_size_limit=None, args=()):
+    def environment(self, env=None):
+        """The environment of a run on this drive, `env` added."""
         environment = dict(os.environ)
         environment.pop("COMSPEC", None)
         environment["ZEBSCAN_DRIVE_C"] = self.drive
@@ -128,6 +129,23 @@ class DriveTest(unittest.TestCase):
         # The archives of a test are made a moment before its run.
         environment.setdefault("ZEBSCAN_SETTLE_SECONDS", "0")
         environment.update(env or {})
+        return environment
+
+    def start_zebscan(self, env=None, args=()):
+        """A run started in the background; `finish_zebscan` waits for it."""
+        process = subprocess.Popen([ZEBSCAN, *args], stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   env=self.environment(env), cwd=self.drive)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        return process
+
+    @staticmethod
+    def finish_zebscan(process, timeout=120):
+        stdout, stderr = process.communicate(timeout=timeout)
+        return Result(process.returncode, stdout, stderr)
+
+    def run_zebscan(self, stdin=b"", env=None, cwd=None, file_size_limit=None, args=()):
+        environment = self.environment(env)
 
         def limit_file_size():
             # Writes past the limit fail with EFBIG, as a full disk fails them.

@@ -108,9 +108,8 @@ exit $status
         half = INFECTED[: len(INFECTED) // 2]  # damaged as it stands
         self.write("UP/GAME.ZIP", half)
         writer = hold_open_for_writing(self, self.path("UP/GAME.ZIP"))
-        old = time.time() - 3600
-        os.utime(self.path("UP/GAME.ZIP"), (old, old))
-        result = self.run_zebscan(env={"ZEBSCAN_SETTLE_SECONDS": "60"})
+        # No settling time: the writer alone keeps it.
+        result = self.run_zebscan(env={"ZEBSCAN_SETTLE_SECONDS": "0"})
         self.assertEqual(result.status, 0, result.stderr)
         self.assertEqual(self.read("UP/GAME.ZIP"), half)
         self.assertEqual(os.listdir(self.path("QUAR")), [])
@@ -122,23 +121,27 @@ exit $status
         # The twin: the writer is done, and the next run judges the file.
         writer.kill()
         writer.wait()
-        result = self.run_zebscan(env={"ZEBSCAN_SETTLE_SECONDS": "60"})
+        result = self.run_zebscan(env={"ZEBSCAN_SETTLE_SECONDS": "0"})
         self.assertEqual(self.read("QUAR/GAME.ZIP"), half)
         self.assertEqual(os.listdir(self.path("UP")), [])
 
     def test_an_upload_modified_within_the_settling_time_waits(self):
-        for age, examined in ((5, False), (3600, True)):
-            with self.subTest(age=age):
-                self.setUp()
-                self.write("UP/GAME.ZIP", INFECTED)
-                then = time.time() - age
-                os.utime(self.path("UP/GAME.ZIP"), (then, then))
-                result = self.run_zebscan(env={"ZEBSCAN_SETTLE_SECONDS": "60"})
+        # Its modification time set back an hour, as a writer may set it:
+        # the change time, which no writer can set, is what counts then.
+        self.write("UP/GAME.ZIP", INFECTED)
+        then = time.time() - 3600
+        os.utime(self.path("UP/GAME.ZIP"), (then, then))
+        written = time.time()
+        for examined in (False, True):
+            with self.subTest(examined=examined):
+                if examined:
+                    time.sleep(max(0.0, written + 2.2 - time.time()))
+                result = self.run_zebscan(env={"ZEBSCAN_SETTLE_SECONDS": "2"})
                 self.assertEqual(result.status, 0, result.stderr)
                 self.assertEqual(os.path.exists(self.path("QUAR/GAME.ZIP")), examined)
                 self.assertEqual(os.path.exists(self.path("UP/GAME.ZIP")), not examined)
                 if not examined:
-                    self.assertIn("modified less than 60 seconds ago", result.stderr)
+                    self.assertIn("modified less than 2 seconds ago", result.stderr)
 
     def test_bytes_outside_every_entry_are_scanned_in_the_upload_itself(self):
         database = self.path("marker.ndb")

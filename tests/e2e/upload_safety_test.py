@@ -158,6 +158,8 @@ class OptionTest(DriveTest):
             ("a read-only summary report", "summary report ruzuvi.rpt",
              "cannot be written by this user"),
             ("an events file in a missing directory", "events file", "cannot be appended to"),
+            ("a directory in place of a list file", "work files in the home directory",
+             "is a directory where the run writes a list file"),
             (None, None, None),  # the twin: all can be written
         ]
         for spoil, check, why in cases:
@@ -172,6 +174,8 @@ class OptionTest(DriveTest):
                 elif spoil == "a read-only summary report":
                     self.write("RUZUVI/ruzuvi.rpt", b"")
                     os.chmod(self.path("RUZUVI/ruzuvi.rpt"), 0o444)
+                elif spoil == "a directory in place of a list file":
+                    os.mkdir(self.path("RUZUVI/crcchk.lst"))
                 elif spoil is not None:
                     env["ZEBSCAN_EVENTS"] = self.path("no-such-dir", "events.jsonl")
                 done = subprocess.run([ZEBSCAN, "--check"], capture_output=True, cwd=self.drive,
