@@ -55,6 +55,10 @@ struct ScanState {
   std::optional<FileVerdict> ours;  // our own verdict, once one is not clean
   std::uint64_t base = 0;           // the nesting of the scan in progress
   std::string baseName;             // what the scan in progress is ("" for the file handed over)
+  // The level, in libclamav's scan in progress, of the container opened
+  // here that libclamav is walking too: what it takes out of that one is
+  // covered by the members scanned here, and is not inspected again.
+  std::optional<std::uint32_t> openedLevel;
 };
 
 // libclamav does not always hand back the name of what it found through
@@ -68,11 +72,21 @@ void keepFoundName(int /*fd*/, const char* virusName, void* context) {
 // out of it, before libclamav scans it. A verdict of ours that is not
 // clean stops the scan as a match (so that libclamav does not keep the
 // file as clean in its cache) and is the scan's verdict.
+//
+// libclamav walks the archives it knows as a second opinion: a signature it
+// finds in them counts, its silence does not. What it takes out of a
+// container opened here is not inspected again (the members opened here
+// were), so that each level is read once by each reader; what it takes out
+// of anything else (a document, a program, a format opened only by it) is.
+// Its walk goes depth first, so a layer at or above the opened level has
+// left that container.
 cl_error_t inspectLayer(int /*fd*/, const char* /*type*/, const char** /*ancestors*/,
                         size_t /*parentSize*/, const char* fileName, size_t size, const char* bytes,
                         uint32_t level, uint32_t /*attributes*/, void* context) {
   auto& state = *static_cast<ScanState*>(context);
   if (state.ours) return CL_VIRUS;
+  if (state.openedLevel && level > *state.openedLevel) return CL_CLEAN;
+  state.openedLevel.reset();
   const std::uint64_t depth = state.base + level;
   FileVerdict verdict;
   if (state.base > 0 && state.inspector.beyondRecursion(depth)) {
@@ -80,11 +94,13 @@ cl_error_t inspectLayer(int /*fd*/, const char* /*type*/, const char** /*ancesto
         limitReason("Heuristics.Limits.Exceeded.MaxRecursion", state.owner));
   } else if (bytes != nullptr && size > 0) {
     const std::string name = level == 0 ? state.baseName : fileName != nullptr ? fileName : "";
+    Opened opened = Opened::kNothing;
     try {
-      verdict = state.inspector.inspect(std::string_view(bytes, size), name, depth);
+      verdict = state.inspector.inspect(std::string_view(bytes, size), name, depth, opened);
     } catch (const std::exception& e) {
       verdict = FileVerdict::notExamined(e.what());
     }
+    if (opened == Opened::kContainer) state.openedLevel = level;
   }
   if (verdict.outcome == FileVerdict::Outcome::kClean) return CL_CLEAN;
   state.ours = std::move(verdict);
@@ -114,6 +130,7 @@ FileVerdict scanExpansion(ScanState& state, const ExpandedFile& file, const std:
                           std::uint64_t level) {
   const std::uint64_t base = std::exchange(state.base, level);
   std::string baseName = std::exchange(state.baseName, name);
+  const std::optional<std::uint32_t> openedLevel = std::exchange(state.openedLevel, std::nullopt);
   state.foundName.clear();
   cl_fmap_t* map = nullptr;
   cl_error_t rc = CL_EMEM;
@@ -125,6 +142,7 @@ FileVerdict scanExpansion(ScanState& state, const ExpandedFile& file, const std:
   }
   state.base = base;
   state.baseName = std::move(baseName);
+  state.openedLevel = openedLevel;
   return verdictOf(state, rc);
 }
 
@@ -225,6 +243,7 @@ std::unique_ptr<ClamavEngine> ClamavEngine::finish(cl_engine* engine, std::strin
   limits.maxFileSize = limitInForce(engine, CL_ENGINE_MAX_FILESIZE);
   limits.maxScanSize = limitInForce(engine, CL_ENGINE_MAX_SCANSIZE);
   limits.maxRecursion = limitInForce(engine, CL_ENGINE_MAX_RECURSION);
+  limits.maxFiles = limitInForce(engine, CL_ENGINE_MAX_FILES);
   limits.owner = settings.owner;
   return std::unique_ptr<ClamavEngine>(
       new ClamavEngine(engine, std::move(signatures), count, limits, settings));
