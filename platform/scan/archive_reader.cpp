@@ -95,7 +95,9 @@ bool ArchiveReader::next(ArchiveMember& member) {
   }
   const char* name = archive_entry_pathname(entry);
   member.name = name != nullptr ? name : "";
-  member.regular = archive_entry_filetype(entry) == AE_IFREG;
+  // ar gives no file type at all: its members are files.
+  const unsigned type = archive_entry_filetype(entry);
+  member.regular = type == AE_IFREG || type == 0;
   member.encrypted = archive_entry_is_encrypted(entry) != 0;
   member.sizeKnown = archive_entry_size_is_set(entry) != 0;
   member.size = member.sizeKnown && archive_entry_size(entry) > 0
