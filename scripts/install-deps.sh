@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests (zstd, lz4, lzip, lzop and 7z make
-# the scanner's format fixtures), the fuzz targets (clang-16 with its libFuzzer and
+# Installs the Debian packages the build, the tests (zstd, lz4, lzip, lzop, 7z, xz-utils,
+# bzip2, ncompress, cpio, genisoimage and ar from binutils make the scanner's format
+# fixtures), the fuzz targets (clang-16 with its libFuzzer and
 # sanitizer runtimes), the demo, the package (dpkg-dev, lintian) and the benchmarks
 # (clamav for clamscan, clamav-daemon and clamdscan for the clamd pipeline, strace) need.
 # As root it runs apt-get; otherwise it prints the apt-get line to run.
@@ -10,8 +11,9 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config clang clang-format libgtest-dev libgmock-dev
           libbenchmark-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev liblz4-dev liblz-dev
-          liblzo2-dev libclamav-dev nlohmann-json3-dev nettle-dev zip unzip p7zip-full zstd lz4
-          lzip lzop python3 tmux hyperfine strace
+          liblzo2-dev libarchive-dev libclamav-dev nlohmann-json3-dev nettle-dev zip unzip
+          p7zip-full zstd lz4 lzip lzop xz-utils bzip2 ncompress cpio genisoimage binutils libarchive-tools python3 tmux
+          hyperfine strace
           clamav clamav-daemon clamdscan clamav-testfiles dpkg-dev lintian clang-16
           libclang-rt-16-dev)
 # The packages among them (or pulled in by them) whose postinst starts and enables a service.
