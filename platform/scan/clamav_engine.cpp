@@ -107,14 +107,34 @@ cl_error_t inspectLayer(int /*fd*/, const char* /*type*/, const char** /*ancesto
   return CL_VIRUS;
 }
 
-// Scans a file or a map within the scan of `state`.
-cl_error_t scanWithin(ScanState& state, int fd, cl_fmap_t* map, const char* name) {
+// The first bytes of the file open on `fd`, enough to tell a container
+// opened here (openedAtStart()).
+std::string headOf(int fd) {
+  std::string head(kContainerHead, '\0');
+  std::size_t have = 0;
+  while (have < head.size()) {
+    const ssize_t got = pread(fd, head.data() + have, head.size() - have, static_cast<off_t>(have));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  head.resize(have);
+  return head;
+}
+
+// Scans a file or a map within the scan of `state`; `head` is its start.
+// A container the inspection opens at its start is read by our readers
+// alone: libclamav then matches its own bytes but does not walk it again
+// (its members are each scanned as files of their own).
+cl_error_t scanWithin(ScanState& state, int fd, cl_fmap_t* map, const char* name,
+                      std::string_view head) {
   const char* virusName = nullptr;
   unsigned long scanned = 0;
-  return map != nullptr ? cl_scanmap_callback(map, name, &virusName, &scanned, state.engine,
-                                              const_cast<cl_scan_options*>(state.options), &state)
-                        : cl_scandesc_callback(fd, name, &virusName, &scanned, state.engine,
-                                               const_cast<cl_scan_options*>(state.options), &state);
+  cl_scan_options options = *state.options;
+  if (openedAtStart(head)) options.parse &= ~static_cast<unsigned int>(CL_SCAN_PARSE_ARCHIVE);
+  return map != nullptr
+             ? cl_scanmap_callback(map, name, &virusName, &scanned, state.engine, &options, &state)
+             : cl_scandesc_callback(fd, name, &virusName, &scanned, state.engine, &options, &state);
 }
 
 FileVerdict verdictOf(ScanState& state, cl_error_t rc) {
@@ -135,9 +155,9 @@ FileVerdict scanExpansion(ScanState& state, const ExpandedFile& file, const std:
   cl_fmap_t* map = nullptr;
   cl_error_t rc = CL_EMEM;
   if (file.fd() >= 0) {
-    rc = scanWithin(state, file.fd(), nullptr, name.c_str());
+    rc = scanWithin(state, file.fd(), nullptr, name.c_str(), headOf(file.fd()));
   } else if ((map = cl_fmap_open_memory(file.memory().data(), file.memory().size())) != nullptr) {
-    rc = scanWithin(state, -1, map, name.c_str());
+    rc = scanWithin(state, -1, map, name.c_str(), file.memory());
     cl_fmap_close(map);
   }
   state.base = base;
@@ -309,10 +329,10 @@ FileVerdict ClamavEngine::scanFile(int fd, const std::string& name) {
   cl_error_t rc;
   if (const std::optional<std::string_view> bytes = readSmallFile(fd)) {
     cl_fmap_t* map = cl_fmap_open_memory(bytes->data(), bytes->size());
-    rc = map == nullptr ? CL_EMEM : scanWithin(state, -1, map, name.c_str());
+    rc = map == nullptr ? CL_EMEM : scanWithin(state, -1, map, name.c_str(), *bytes);
     if (map != nullptr) cl_fmap_close(map);
   } else {
-    rc = scanWithin(state, fd, nullptr, name.c_str());
+    rc = scanWithin(state, fd, nullptr, name.c_str(), headOf(fd));
   }
   return verdictOf(state, rc);
 }

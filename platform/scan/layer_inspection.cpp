@@ -21,6 +21,11 @@ FileVerdict beyondLimit(const char* limit, LimitOwner owner) {
       limitReason(std::string("Heuristics.Limits.Exceeded.") + limit, owner));
 }
 
+bool openedAtStart(std::string_view head) {
+  return streamFormatOf(head.substr(0, 16)) != StreamFormat::kNone || looksLikeZip(head) ||
+         archiveFormatOf(head) != ArchiveFormat::kNone || unopenedFormatOf(head) != nullptr;
+}
+
 FileVerdict LayerInspector::inspect(std::string_view bytes, const std::string& name,
                                     std::uint64_t level, Opened& opened) {
   opened = Opened::kContainer;

@@ -112,6 +112,14 @@ class LayerInspector {
   std::uint64_t members_ = 0;        // of all containers so far
 };
 
+// Bytes of a file's start enough for openedAtStart().
+inline constexpr std::size_t kContainerHead = 0x9010;
+
+// Whether a file starting with `head` (kContainerHead bytes, or the whole
+// file when shorter) is a container or stream the inspection opens from
+// its start, or one it reports as opened by nobody.
+bool openedAtStart(std::string_view head);
+
 // The reason for a limit passed: "beyond the engine's limit MaxFileSize
 // (ZEBSCAN_SCAN_MAX_FILESIZE)" or "beyond clamd's limit MaxFileSize".
 FileVerdict beyondLimit(const char* limit, LimitOwner owner);

@@ -45,9 +45,10 @@ const FormatRow kContainers[] = {
               "NOT EXAMINED an ambiguous tar archive: the pax size and the ustar size of "
               "payload.com differ",
               FIXTURE("pax_intact")},
-    FormatRow{"tar_gnu_long_name", "tar", "x.tar",
-              "n=$(printf 'n%.0s' $(seq 120)).com && cp payload.com $n && tar --format=gnu -cf $O $n",
-              kFound, nullptr},
+    FormatRow{
+        "tar_gnu_long_name", "tar", "x.tar",
+        "n=$(printf 'n%.0s' $(seq 120)).com && cp payload.com $n && tar --format=gnu -cf $O $n",
+        kFound, nullptr},
     // Every stream of a compressed file: the tar's second member is in the second stream.
     FormatRow{"bzip2_second_stream", "tar bzip2 head tail", "x.tar.bz2",
               "printf 'clean\\n' > clean.txt && tar cf t.tar clean.txt payload.com && "
@@ -60,8 +61,8 @@ const FormatRow kContainers[] = {
     // Formats libclamav does not open.
     FormatRow{"lzma_alone", "xz", "x.lzma", "xz --format=lzma -c payload.com > $O", kFound,
               nullptr},
-    FormatRow{"tar_lzma", "tar xz", "x.tar.lzma",
-              "tar cf - payload.com | xz --format=lzma -c > $O", kFound, nullptr},
+    FormatRow{"tar_lzma", "tar xz", "x.tar.lzma", "tar cf - payload.com | xz --format=lzma -c > $O",
+              kFound, nullptr},
     FormatRow{"unix_compress", "compress", "x.Z", "compress -c payload.com > $O", kFound, nullptr},
     FormatRow{"tar_unix_compress", "tar compress", "x.tar.Z",
               "tar cf - payload.com | compress -c > $O", kFound, nullptr},
@@ -125,10 +126,10 @@ TEST(ContainerLimitsE2E, AMemberPastALimitInsideAnInnerArchiveIsNotExamined) {
   drive.writeWorkFile("x.zip", makeFixture(drive, "zip", large,
                                            "zip -q inner.zip payload.com && "
                                            "zip -q -0 $O.zip inner.zip && mv $O.zip $O"));
-  drive.writeWorkFile("y.tar.gz", makeFixture(drive, "tar", large,
-                                              "tar czf - payload.com > $O"));
-  const std::string past = "  NOT EXAMINED beyond the engine's limit MaxFileSize "
-                           "(ZEBSCAN_SCAN_MAX_FILESIZE)";
+  drive.writeWorkFile("y.tar.gz", makeFixture(drive, "tar", large, "tar czf - payload.com > $O"));
+  const std::string past =
+      "  NOT EXAMINED beyond the engine's limit MaxFileSize "
+      "(ZEBSCAN_SCAN_MAX_FILESIZE)";
   EXPECT_EQ(findingsWith(drive, {{"ZEBSCAN_SCAN_MAX_FILESIZE", "100000"}}),
             (std::vector<std::string>{kWork + "x.zip" + past, kWork + "y.tar.gz" + past}));
   EXPECT_EQ(findingsWith(drive, {}),

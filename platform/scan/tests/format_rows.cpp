@@ -38,9 +38,9 @@ std::string makeFixture(const ScanDrive& drive, const std::string& dirName,
   const std::string dir = drive.root() + "/fixtures/" + dirName;
   fs::create_directories(dir);
   std::ofstream(dir + "/payload.com", std::ios::binary) << payload;
-  const std::string line =
-      "cd '" + dir + "' && O=fixture.out S='" + std::string(ZEBSCAN_SCAN_TESTS_DIR) +
-      "' && export O S && { " + command + "; } >/dev/null 2>&1";
+  const std::string line = "cd '" + dir + "' && O=fixture.out S='" +
+                           std::string(ZEBSCAN_SCAN_TESTS_DIR) + "' && export O S && { " + command +
+                           "; } >/dev/null 2>&1";
   EXPECT_EQ(std::system(line.c_str()), 0) << line;
   std::ifstream in(dir + "/fixture.out", std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});

@@ -51,9 +51,7 @@ inline std::ostream& operator<<(std::ostream& out, const FormatRow& row) {
   return out << row.label;
 }
 
-inline std::string rowName(const testing::TestParamInfo<FormatRow>& row) {
-  return row.param.label;
-}
+inline std::string rowName(const testing::TestParamInfo<FormatRow>& row) { return row.param.label; }
 
 // Scans the row's fixture and its twin with `env` and checks the verdicts;
 // the fixtures are made in directories named after `round`.
