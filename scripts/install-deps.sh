@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests (zstd, lz4, lzip, lzop and 7z make
-# the scanner's format fixtures; bsdtar, 7z, unzip and perl write and read the archives
-# of every ZIP writer for the archiver), the fuzz targets (clang-16 with its libFuzzer
-# and sanitizer runtimes; libarchive-dev for the archiver's differential target), the
-# demo, the package (dpkg-dev, lintian), the benchmarks (clamav for clamscan,
-# clamav-daemon and clamdscan for the clamd pipeline, strace) and the upload server
-# test (pure-ftpd, curl as its client, openssl for its password) need.
+# Installs the Debian packages the build, the tests (zstd, lz4, lzip, lzop, 7z, xz-utils,
+# bzip2, ncompress, cpio, genisoimage and ar from binutils make the scanner's format
+# fixtures; bsdtar, 7z, unzip and perl write and read the archives of every ZIP writer
+# for the archiver), the fuzz targets (clang-16 with its libFuzzer and sanitizer
+# runtimes; libarchive-dev), the demo, the package (dpkg-dev, lintian), the benchmarks
+# (clamav for clamscan, clamav-daemon and clamdscan for the clamd pipeline, strace) and
+# the upload server test (pure-ftpd, curl as its client, openssl for its password) need.
 # As root it runs apt-get; otherwise it prints the apt-get line to run.
 # The tests and benchmarks start a clamd and an FTP server of their own: a ClamAV or
 # pure-ftpd service package this script installs is left stopped and disabled, as the
@@ -14,8 +14,9 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config clang clang-format libgtest-dev libgmock-dev
           libbenchmark-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev liblz4-dev liblz-dev
-          liblzo2-dev libclamav-dev nlohmann-json3-dev nettle-dev zip unzip p7zip-full zstd lz4
-          lzip lzop python3 tmux hyperfine strace libarchive-dev libarchive-tools perl
+          liblzo2-dev libarchive-dev libclamav-dev nlohmann-json3-dev nettle-dev zip unzip
+          p7zip-full zstd lz4 lzip lzop xz-utils bzip2 ncompress cpio genisoimage binutils
+          libarchive-tools perl python3 tmux hyperfine strace
           clamav clamav-daemon clamdscan clamav-testfiles dpkg-dev lintian clang-16
           libclang-rt-16-dev pure-ftpd curl openssl)
 # The packages among them (or pulled in by them) whose postinst starts and enables a service.

@@ -24,6 +24,10 @@ uint64_t le64(const unsigned char* p) {
 
 bool ArchiveFile::readAt(uint64_t offset, void* buffer, size_t length) const {
   if (offset > size_ || length > size_ - offset) return false;
+  if (memory_ != nullptr) {
+    std::memcpy(buffer, memory_ + offset, length);
+    return true;
+  }
   auto* out = static_cast<char*>(buffer);
   while (length > 0) {
     const ssize_t n = dos::hostPread(fd_, out, length, static_cast<off_t>(offset));

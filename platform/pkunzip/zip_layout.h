@@ -11,16 +11,21 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/pkunzip/report.h"
 
 namespace pkunzip {
 
-// Positional reads of an open archive file.
+// Positional reads of an open archive file, or of an archive held in
+// memory (one the scanner found inside another file).
 class ArchiveFile {
  public:
   ArchiveFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  // `bytes` must outlive the ArchiveFile.
+  explicit ArchiveFile(std::string_view bytes)
+      : fd_(-1), size_(bytes.size()), memory_(bytes.data()) {}
   uint64_t size() const { return size_; }
   // Reads exactly `length` bytes at `offset`; false when the file holds
   // fewer or the read fails.
@@ -29,6 +34,7 @@ class ArchiveFile {
  private:
   int fd_;
   uint64_t size_;
+  const char* memory_ = nullptr;
 };
 
 struct CentralEntry {

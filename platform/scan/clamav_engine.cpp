@@ -57,6 +57,10 @@ struct ScanState {
   std::uint64_t base = 0;           // the nesting of the scan in progress
   std::string baseName;             // what the scan in progress is ("" for the file handed over)
   bool inspectsLayers = true;       // false for a scan of the bytes alone (scanBytes)
+  // The level, in libclamav's scan in progress, of the container opened
+  // here that libclamav is walking too: what it takes out of that one is
+  // covered by the members scanned here, and is not inspected again.
+  std::optional<std::uint32_t> openedLevel;
 };
 
 // libclamav does not always hand back the name of what it found through
@@ -70,12 +74,22 @@ void keepFoundName(int /*fd*/, const char* virusName, void* context) {
 // out of it, before libclamav scans it. A verdict of ours that is not
 // clean stops the scan as a match (so that libclamav does not keep the
 // file as clean in its cache) and is the scan's verdict.
+//
+// libclamav walks the archives it knows as a second opinion: a signature it
+// finds in them counts, its silence does not. What it takes out of a
+// container opened here is not inspected again (the members opened here
+// were), so that each level is read once by each reader; what it takes out
+// of anything else (a document, a program, a format opened only by it) is.
+// Its walk goes depth first, so a layer at or above the opened level has
+// left that container.
 cl_error_t inspectLayer(int /*fd*/, const char* /*type*/, const char** /*ancestors*/,
                         size_t /*parentSize*/, const char* fileName, size_t size, const char* bytes,
                         uint32_t level, uint32_t /*attributes*/, void* context) {
   auto& state = *static_cast<ScanState*>(context);
   if (state.ours) return CL_VIRUS;
   if (!state.inspectsLayers) return CL_CLEAN;
+  if (state.openedLevel && level > *state.openedLevel) return CL_CLEAN;
+  state.openedLevel.reset();
   const std::uint64_t depth = state.base + level;
   FileVerdict verdict;
   if (state.base > 0 && state.inspector.beyondRecursion(depth)) {
@@ -83,25 +97,47 @@ cl_error_t inspectLayer(int /*fd*/, const char* /*type*/, const char** /*ancesto
         limitReason("Heuristics.Limits.Exceeded.MaxRecursion", state.owner));
   } else if (bytes != nullptr && size > 0) {
     const std::string name = level == 0 ? state.baseName : fileName != nullptr ? fileName : "";
+    Opened opened = Opened::kNothing;
     try {
-      verdict = state.inspector.inspect(std::string_view(bytes, size), name, depth);
+      verdict = state.inspector.inspect(std::string_view(bytes, size), name, depth, opened);
     } catch (const std::exception& e) {
       verdict = FileVerdict::notExamined(e.what());
     }
+    if (opened == Opened::kContainer) state.openedLevel = level;
   }
   if (verdict.outcome == FileVerdict::Outcome::kClean) return CL_CLEAN;
   state.ours = std::move(verdict);
   return CL_VIRUS;
 }
 
-// Scans a file or a map within the scan of `state`.
-cl_error_t scanWithin(ScanState& state, int fd, cl_fmap_t* map, const char* name) {
+// The first bytes of the file open on `fd`, enough to tell a container
+// opened here (openedAtStart()).
+std::string headOf(int fd) {
+  std::string head(kContainerHead, '\0');
+  std::size_t have = 0;
+  while (have < head.size()) {
+    const ssize_t got = pread(fd, head.data() + have, head.size() - have, static_cast<off_t>(have));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  head.resize(have);
+  return head;
+}
+
+// Scans a file or a map within the scan of `state`; `head` is its start.
+// A container the inspection opens at its start is read by our readers
+// alone: libclamav then matches its own bytes but does not walk it again
+// (its members are each scanned as files of their own).
+cl_error_t scanWithin(ScanState& state, int fd, cl_fmap_t* map, const char* name,
+                      std::string_view head) {
   const char* virusName = nullptr;
   unsigned long scanned = 0;
-  return map != nullptr ? cl_scanmap_callback(map, name, &virusName, &scanned, state.engine,
-                                              const_cast<cl_scan_options*>(state.options), &state)
-                        : cl_scandesc_callback(fd, name, &virusName, &scanned, state.engine,
-                                               const_cast<cl_scan_options*>(state.options), &state);
+  cl_scan_options options = *state.options;
+  if (openedAtStart(head)) options.parse &= ~static_cast<unsigned int>(CL_SCAN_PARSE_ARCHIVE);
+  return map != nullptr
+             ? cl_scanmap_callback(map, name, &virusName, &scanned, state.engine, &options, &state)
+             : cl_scandesc_callback(fd, name, &virusName, &scanned, state.engine, &options, &state);
 }
 
 FileVerdict verdictOf(ScanState& state, cl_error_t rc) {
@@ -117,17 +153,19 @@ FileVerdict scanExpansion(ScanState& state, const ExpandedFile& file, const std:
                           std::uint64_t level) {
   const std::uint64_t base = std::exchange(state.base, level);
   std::string baseName = std::exchange(state.baseName, name);
+  const std::optional<std::uint32_t> openedLevel = std::exchange(state.openedLevel, std::nullopt);
   state.foundName.clear();
   cl_fmap_t* map = nullptr;
   cl_error_t rc = CL_EMEM;
   if (file.fd() >= 0) {
-    rc = scanWithin(state, file.fd(), nullptr, name.c_str());
+    rc = scanWithin(state, file.fd(), nullptr, name.c_str(), headOf(file.fd()));
   } else if ((map = cl_fmap_open_memory(file.memory().data(), file.memory().size())) != nullptr) {
-    rc = scanWithin(state, -1, map, name.c_str());
+    rc = scanWithin(state, -1, map, name.c_str(), file.memory());
     cl_fmap_close(map);
   }
   state.base = base;
   state.baseName = std::move(baseName);
+  state.openedLevel = openedLevel;
   return verdictOf(state, rc);
 }
 
@@ -172,11 +210,12 @@ cl_error_t scanOpenFile(ScanState& state, int fd, const std::string& name) {
   lastLibraryError().clear();
   if (const std::optional<std::string_view> bytes = readSmallFile(fd)) {
     cl_fmap_t* map = cl_fmap_open_memory(bytes->data(), bytes->size());
-    const cl_error_t rc = map == nullptr ? CL_EMEM : scanWithin(state, -1, map, name.c_str());
+    const cl_error_t rc =
+        map == nullptr ? CL_EMEM : scanWithin(state, -1, map, name.c_str(), *bytes);
     if (map != nullptr) cl_fmap_close(map);
     return rc;
   }
-  return scanWithin(state, fd, nullptr, name.c_str());
+  return scanWithin(state, fd, nullptr, name.c_str(), headOf(fd));
 }
 
 // The engine's temporary directory while it scans: relative, so that
@@ -241,6 +280,7 @@ std::unique_ptr<ClamavEngine> ClamavEngine::finish(cl_engine* engine, std::strin
   limits.maxFileSize = limitInForce(engine, CL_ENGINE_MAX_FILESIZE);
   limits.maxScanSize = limitInForce(engine, CL_ENGINE_MAX_SCANSIZE);
   limits.maxRecursion = limitInForce(engine, CL_ENGINE_MAX_RECURSION);
+  limits.maxFiles = limitInForce(engine, CL_ENGINE_MAX_FILES);
   limits.owner = settings.owner;
   return std::unique_ptr<ClamavEngine>(
       new ClamavEngine(engine, std::move(signatures), count, limits, settings));

@@ -1,20 +1,9 @@
 #include "platform/scan/layer_inspection.h"
 
-#include <algorithm>
-#include <vector>
-
-#include "platform/pkunzip/methods/registry.h"
-#include "platform/scan/sevenzip_coders.h"
-#include "platform/scan/stream_expand.h"
-#include "platform/scan/zip_entries.h"
+#include "platform/scan/zip_layer.h"
 
 namespace scan {
 namespace {
-
-FileVerdict beyond(const char* limit, LimitOwner owner) {
-  return FileVerdict::notExamined(
-      limitReason(std::string("Heuristics.Limits.Exceeded.") + limit, owner));
-}
 
 // "inner.zip: " before a reason about a member, nothing for the file handed over.
 FileVerdict about(const std::string& name, FileVerdict verdict) {
@@ -27,31 +16,51 @@ FileVerdict about(const std::string& name, FileVerdict verdict) {
 
 }  // namespace
 
-bool engineExpandsZipMethod(std::uint16_t method) {
-  return method == 0 || method == 6 || method == 8 || method == 9 || method == 12;
+FileVerdict beyondLimit(const char* limit, LimitOwner owner) {
+  return FileVerdict::notExamined(
+      limitReason(std::string("Heuristics.Limits.Exceeded.") + limit, owner));
+}
+
+bool openedAtStart(std::string_view head) {
+  return streamFormatOf(head.substr(0, 16)) != StreamFormat::kNone || looksLikeZip(head) ||
+         archiveFormatOf(head) != ArchiveFormat::kNone || unopenedFormatOf(head) != nullptr;
 }
 
 FileVerdict LayerInspector::inspect(std::string_view bytes, const std::string& name,
-                                    std::uint64_t level) {
-  const std::string_view head = bytes.substr(0, 16);
-  if (const StreamFormat format = streamFormatOf(head); format != StreamFormat::kNone) {
-    return about(name, expandAndScan(
-                           streamFormatName(format),
-                           [&](const ExpandedSink& sink, std::string& damage) {
-                             const ExpandOutcome outcome = expandStream(format, bytes, sink);
-                             damage = outcome.why;
-                             return outcome.status != ExpandOutcome::Status::kDamaged;
-                           },
-                           level));
+                                    std::uint64_t level, Opened& opened) {
+  opened = Opened::kContainer;
+  if (const StreamFormat format = streamFormatOf(bytes.substr(0, 16));
+      format != StreamFormat::kNone) {
+    return about(name, inspectStream(format, bytes, level));
   }
-  if (looksLikeZip(head)) return about(name, inspectZip(bytes, level));
-  if (looksLike7z(head)) return about(name, inspect7z(bytes));
-  return FileVerdict::clean();
+  if (looksLikeZip(bytes)) return about(name, inspectZip(bytes, level));
+  if (const ArchiveFormat format = archiveFormatOf(bytes); format != ArchiveFormat::kNone) {
+    return about(name, inspectArchive(format, bytes, level));
+  }
+  if (const char* what = unopenedFormatOf(bytes)) {
+    return about(name, FileVerdict::notExamined(std::string(what) + " which cannot be opened"));
+  }
+  opened = Opened::kNothing;
+  return about(name, inspectEmbedded(bytes, level, opened));
 }
 
-FileVerdict LayerInspector::expandAndScan(const std::string& what, const Expansion& expand,
+FileVerdict LayerInspector::inspectStream(StreamFormat format, std::string_view bytes,
                                           std::uint64_t level) {
-  if (beyondRecursion(level + 1)) return beyond("MaxRecursion", limits_.owner);
+  const std::string what = streamFormatName(format);
+  return expandAndScan(
+      what + " data",
+      [&](const ExpandedSink& sink, std::string& failure) {
+        const ExpandOutcome outcome = expandStream(format, bytes, sink);
+        if (outcome.status != ExpandOutcome::Status::kDamaged) return true;
+        failure = what + " data that cannot be expanded: " + outcome.why;
+        return false;
+      },
+      level);
+}
+
+FileVerdict LayerInspector::expandAndScan(const std::string& name, const Expansion& expand,
+                                          std::uint64_t level, bool* scanned) {
+  if (beyondRecursion(level + 1)) return beyondLimit("MaxRecursion", limits_.owner);
   ExpandedFile file(temporaryDirectory_);
   const char* limit = nullptr;
   const auto sink = [&](const char* data, std::size_t length) {
@@ -66,77 +75,28 @@ FileVerdict LayerInspector::expandAndScan(const std::string& what, const Expansi
     expandedBytes_ += length;
     return file.append(data, length);
   };
-  std::string damage;
-  const bool expanded = expand(sink, damage);
-  if (limit != nullptr) return beyond(limit, limits_.owner);
+  std::string failure;
+  const bool expanded = expand(sink, failure);
+  if (limit != nullptr) return beyondLimit(limit, limits_.owner);
   if (!file.error().empty()) return FileVerdict::notExamined(file.error());
-  if (!expanded) {
-    return FileVerdict::notExamined(what + " data that cannot be expanded: " + damage);
-  }
-  return scan_(file, what + " data", level + 1);
+  if (!expanded) return FileVerdict::notExamined(failure);
+  if (scanned != nullptr) *scanned = true;
+  return scan_(file, name, level + 1);
 }
 
-FileVerdict LayerInspector::inspectZip(std::string_view bytes, std::uint64_t level) {
-  for (const ZipEntry& entry : zipEntries(bytes)) {
-    // Encrypted entries are libclamav's to report (Heuristics.Encrypted.Zip).
-    if (entry.directory() || entry.encrypted() || engineExpandsZipMethod(entry.method)) continue;
-    const std::string method = pkunzip::methodName(entry.method);
-    const pkunzip::MethodInfo* known = pkunzip::findMethod(entry.method);
-    if (known == nullptr || !known->expand) {
-      return about(entry.name, FileVerdict::notExamined(
-                                   "compressed with " + method + " (ZIP method " +
-                                   std::to_string(entry.method) + ") which cannot be opened"));
-    }
-    if (!entry.dataFound) {
-      return about(entry.name, FileVerdict::notExamined("a ZIP entry whose data cannot be found"));
-    }
-    const FileVerdict verdict = expandAndScan(
-        method,
-        [&](const ExpandedSink& sink, std::string& damage) {
-          std::size_t at = 0;
-          const pkunzip::CompressedSource source = [&](unsigned char* buffer,
-                                                       std::size_t capacity) {
-            const std::size_t n = std::min(capacity, entry.data.size() - at);
-            std::copy_n(entry.data.data() + at, n, buffer);
-            at += n;
-            return n;
-          };
-          const pkunzip::ExpandedSink out = [&](const unsigned char* data, std::size_t length) {
-            return sink(reinterpret_cast<const char*>(data), length);
-          };
-          const pkunzip::ExpandResult result = known->expand(
-              {entry.method, entry.flags, entry.size, entry.data.size()}, source, out);
-          damage = result.why;
-          return result.status != pkunzip::ExpandStatus::kDataError;
-        },
-        level);
-    if (verdict.outcome != FileVerdict::Outcome::kClean) return about(entry.name, verdict);
+FileVerdict LayerInspector::scanMember(const std::string& name, std::uint64_t declaredSize,
+                                       const Expansion& expand, std::uint64_t level) {
+  if (limits_.maxFiles != 0 && ++members_ > limits_.maxFiles) {
+    return beyondLimit("MaxFiles", limits_.owner);
   }
-  return FileVerdict::clean();
-}
-
-FileVerdict LayerInspector::inspect7z(std::string_view bytes) {
-  const SevenZipCoders coders = sevenZipCoders(bytes);
-  switch (coders.status) {
-    case SevenZipCoders::Status::kEncryptedHeader:
-      return FileVerdict::clean();  // libclamav reports Heuristics.Encrypted.7Zip
-    case SevenZipCoders::Status::kUnreadable:
-      return FileVerdict::notExamined("a 7z archive that cannot be read: " + coders.why);
-    case SevenZipCoders::Status::kRead:
-      break;
+  // A size past the limit is known before anything is expanded.
+  if (limits_.maxFileSize != 0 && declaredSize > limits_.maxFileSize) {
+    return beyondLimit("MaxFileSize", limits_.owner);
   }
-  std::vector<std::string> missing;
-  for (const std::string& id : coders.ids) {
-    const std::string name = sevenZipCoderName(id);
-    if (!engineDecodes7zCoder(id) &&
-        std::find(missing.begin(), missing.end(), name) == missing.end()) {
-      missing.push_back(name);
-    }
-  }
-  if (missing.empty()) return FileVerdict::clean();
-  std::string names;
-  for (const std::string& name : missing) names += (names.empty() ? "" : " and ") + name;
-  return FileVerdict::notExamined("a 7z archive using " + names + " which cannot be opened");
+  // The scan of the member names it in its own reasons.
+  bool scanned = false;
+  FileVerdict verdict = expandAndScan(name, expand, level, &scanned);
+  return scanned ? verdict : about(name, std::move(verdict));
 }
 
 }  // namespace scan

@@ -1,21 +1,28 @@
 // What the scanner itself does with each file libclamav looks into (the
-// file handed over and every member libclamav takes out of it), so that
-// nothing libclamav cannot open passes as clean:
+// file handed over and what libclamav takes out of a file it does not
+// open here): every archive and compressed stream in it is opened by
+// this system's own readers, at every depth, and what comes out of them
+// goes to the engine in turn, so that what any extractor gets out of a
+// file is what was examined.
 //
-// - a Zstandard, LZ4, lzip or lzop stream (stream_expand.h) is expanded
-//   and the expansion scanned;
-// - a ZIP entry in a method libclamav skips (Shrink, Reduce, LZMA,
-//   Zstandard, XZ) is expanded with the archiver's own expanders and
-//   scanned; one in a method nobody here expands (PPMd and the rest)
-//   makes the file not examined, the method named;
-// - a 7z archive using a coder libclamav's 7z reader lacks (BZip2,
-//   Deflate, Delta, ...) makes the file not examined, the coder named.
+// - the reader is chosen by the content, never by the name: a compressed
+//   stream (stream_expand.h), a ZIP archive (through the archiver's own
+//   structure rules and expanders, zip_layer.cpp), another archive format
+//   (libarchive, archive_reader.h); a container format no reader here
+//   opens (archive_format.h) makes the file not examined, the format
+//   named;
+// - a file that is none of these is searched for an archive embedded in
+//   it (a ZIP after a prefix, a gzip, bzip2 or xz stream after a script
+//   or an executable: embedded_layer.cpp), which is opened from there;
+// - a container whose headers disagree, or which cannot be read, makes
+//   the file not examined; an encrypted member is reported as the
+//   engine's heuristic does (Heuristics.Encrypted.Zip and the like).
 //
-// Expansions keep within the engine's limits: one expansion at most
-// MaxFileSize bytes, all those of one scanned file together at most
-// MaxScanSize, each one level deeper than what it came from, at most
-// MaxRecursion. Past a limit, or for a stream that cannot be expanded,
-// the file is not examined.
+// Every member and expansion keeps within the engine's limits: each at
+// most MaxFileSize bytes, all those of one scanned file together at most
+// MaxScanSize bytes and MaxFiles members, each one level deeper than what
+// it came from, at most MaxRecursion. Past a limit the file is not
+// examined with the limit named: nothing is cut short and passed.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +30,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/scan/archive_format.h"
 #include "platform/scan/engine_limits.h"
 #include "platform/scan/expanded_file.h"
 #include "platform/scan/scan_engine.h"
+#include "platform/scan/stream_expand.h"
 
 namespace scan {
 
@@ -34,15 +43,22 @@ struct InspectionLimits {
   std::uint64_t maxFileSize = 0;
   std::uint64_t maxScanSize = 0;
   std::uint64_t maxRecursion = 0;
+  std::uint64_t maxFiles = 0;
   LimitOwner owner = LimitOwner::kInRunEngine;  // whose limits they are, for the reasons
 };
+
+// Whether the inspection opened the file as a container (so that what
+// libclamav takes out of it is already covered by the members opened
+// here) or found nothing to open in it.
+enum class Opened { kNothing, kContainer };
 
 // The inspection of one file handed to the engine, with everything found
 // in it; not shared between threads.
 class LayerInspector {
  public:
-  // Scans an expansion found at nesting `level` (the file handed over
-  // is level 0): the engine's verdict on it. `name` says what it is.
+  // Scans a member or an expansion found at nesting `level` (the file
+  // handed over is level 0): the engine's verdict on it, its own members
+  // inspected in turn. `name` says what it is.
   using ScanExpanded = std::function<FileVerdict(const ExpandedFile& file, const std::string& name,
                                                  std::uint64_t level)>;
 
@@ -52,9 +68,10 @@ class LayerInspector {
         scan_(std::move(scan)) {}
 
   // The verdict on `bytes`, a file at nesting `level` named `name` (empty
-  // for the file handed over): clean when there is nothing of ours to do
-  // in it or what we expanded is clean.
-  FileVerdict inspect(std::string_view bytes, const std::string& name, std::uint64_t level);
+  // for the file handed over): clean when it holds no container or all
+  // that was opened in it is clean. `opened` says whether it was opened.
+  FileVerdict inspect(std::string_view bytes, const std::string& name, std::uint64_t level,
+                      Opened& opened);
 
   // A file nested beyond MaxRecursion below an expansion of ours (where
   // libclamav counts its levels afresh).
@@ -63,21 +80,48 @@ class LayerInspector {
   }
 
  private:
-  using Expansion = std::function<bool(const std::function<bool(const char*, std::size_t)>& sink,
-                                       std::string& damage)>;
-  // Runs `expand` into a new expansion and scans it at `level` + 1.
-  FileVerdict expandAndScan(const std::string& what, const Expansion& expand, std::uint64_t level);
-  FileVerdict inspectZip(std::string_view bytes, std::uint64_t level);
-  FileVerdict inspect7z(std::string_view bytes);
+  // Hands pieces of a member or an expansion to the sink; false with
+  // `failure` set (the whole reason) when it cannot be read.
+  using Expansion = std::function<bool(const ExpandedSink& sink, std::string& failure)>;
+
+  // Runs `expand` into a new expansion and scans it, as `name`, at
+  // `level` + 1; `scanned` (when given) is set once it reached the scan.
+  FileVerdict expandAndScan(const std::string& name, const Expansion& expand, std::uint64_t level,
+                            bool* scanned = nullptr);
+  // The same for a member of a container, `declaredSize` its size as the
+  // container states it: one more of MaxFiles.
+  FileVerdict scanMember(const std::string& name, std::uint64_t declaredSize,
+                         const Expansion& expand, std::uint64_t level);
+  FileVerdict inspectStream(StreamFormat format, std::string_view bytes, std::uint64_t level);
+  // A ZIP archive (zip_layer.cpp); with kAllowed, bytes before its first
+  // entry (an archive appended to a program, its offsets counted from
+  // the program's start) are the file it was embedded in.
+  enum class Prefix { kNone, kAllowed };
+  FileVerdict inspectZip(std::string_view bytes, std::uint64_t level,
+                         Prefix prefix = Prefix::kNone);
+  FileVerdict inspectArchive(ArchiveFormat format, std::string_view bytes,
+                             std::uint64_t level);  // archive_layer.cpp
+  // A file that is no container at its start: the archives embedded in
+  // it (embedded_layer.cpp).
+  FileVerdict inspectEmbedded(std::string_view bytes, std::uint64_t level, Opened& opened);
 
   InspectionLimits limits_;
   std::string temporaryDirectory_;
   ScanExpanded scan_;
-  std::uint64_t expandedBytes_ = 0;  // by all expansions so far
+  std::uint64_t expandedBytes_ = 0;  // by all members and expansions so far
+  std::uint64_t members_ = 0;        // of all containers so far
 };
 
-// libclamav's ZIP reader expands these methods itself (stored, implode,
-// deflate, deflate64, bzip2; tested with the EICAR file in each).
-bool engineExpandsZipMethod(std::uint16_t method);
+// Bytes of a file's start enough for openedAtStart().
+inline constexpr std::size_t kContainerHead = 0x9010;
+
+// Whether a file starting with `head` (kContainerHead bytes, or the whole
+// file when shorter) is a container or stream the inspection opens from
+// its start, or one it reports as opened by nobody.
+bool openedAtStart(std::string_view head);
+
+// The reason for a limit passed: "beyond the engine's limit MaxFileSize
+// (ZEBSCAN_SCAN_MAX_FILESIZE)" or "beyond clamd's limit MaxFileSize".
+FileVerdict beyondLimit(const char* limit, LimitOwner owner);
 
 }  // namespace scan

@@ -154,16 +154,34 @@ ExpandOutcome expandLzip(std::string_view stream, const ExpandedSink& sink) {
 }  // namespace
 
 StreamFormat streamFormatOf(std::string_view head) {
+  if (startsWith(head, "\x1F\x8B\x08")) return StreamFormat::kGzip;
+  if (startsWith(head, "BZh") && head.size() >= 10 && head[3] >= '1' && head[3] <= '9' &&
+      (head.substr(4, 6) == "1AY&SY" || head.substr(4, 6) == "\x17\x72\x45\x38\x50\x90")) {
+    return StreamFormat::kBzip2;
+  }
+  if (startsWith(head, std::string_view("\xFD"
+                                        "7zXZ\0",
+                                        6)))
+    return StreamFormat::kXz;
   if (startsWith(head, "\x28\xB5\x2F\xFD") || skippableFrame(head)) return StreamFormat::kZstandard;
   if (head.size() >= 4 && le32(head.data()) == kLz4FrameMagic) return StreamFormat::kLz4;
   if (head.size() >= 4 && le32(head.data()) == kLz4LegacyMagic) return StreamFormat::kLz4Legacy;
   if (startsWith(head, "LZIP")) return StreamFormat::kLzip;
   if (startsWith(head, std::string_view("\x89LZO\0\r\n\x1A\n", 9))) return StreamFormat::kLzop;
+  if (looksLikeLzmaAlone(head)) return StreamFormat::kLzmaAlone;
   return StreamFormat::kNone;
 }
 
 const char* streamFormatName(StreamFormat format) {
   switch (format) {
+    case StreamFormat::kGzip:
+      return "gzip";
+    case StreamFormat::kBzip2:
+      return "bzip2";
+    case StreamFormat::kXz:
+      return "xz";
+    case StreamFormat::kLzmaAlone:
+      return "LZMA";
     case StreamFormat::kZstandard:
       return "Zstandard";
     case StreamFormat::kLz4:
@@ -179,8 +197,17 @@ const char* streamFormatName(StreamFormat format) {
   return "unknown";
 }
 
-ExpandOutcome expandStream(StreamFormat format, std::string_view stream, const ExpandedSink& sink) {
+ExpandOutcome expandStream(StreamFormat format, std::string_view stream, const ExpandedSink& sink,
+                           Trailing trailing) {
   switch (format) {
+    case StreamFormat::kGzip:
+      return expandGzip(stream, sink, trailing);
+    case StreamFormat::kBzip2:
+      return expandBzip2(stream, sink, trailing);
+    case StreamFormat::kXz:
+      return expandXz(stream, sink, trailing);
+    case StreamFormat::kLzmaAlone:
+      return expandLzmaAlone(stream, sink);
     case StreamFormat::kZstandard:
       return expandZstandard(stream, sink);
     case StreamFormat::kLz4:

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/scan/tests/fake_clamd.h"
+#include "platform/scan/tests/format_rows.h"
 #include "platform/scan/tests/real_clamd.h"
 #include "platform/scan/tests/report_checks.h"
 #include "platform/scan/tests/scan_e2e_test_support.h"
@@ -21,86 +22,6 @@ namespace scan_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-const Environment kBundled = {{"ZEBSCAN_SIGNATURES", bundledSignatures()}};
-
-// Text that every compressor here shrinks (so none falls back to storing it).
-std::string padding(std::size_t lines) {
-  std::ostringstream out;
-  for (std::size_t i = 0; i < lines; ++i) {
-    out << "line " << i << " of the file: " << i * i % 977 << " quick brown foxes\r\n";
-  }
-  return out.str();
-}
-
-std::string infectedPayload() { return kEicar + "\r\n" + padding(200); }
-std::string cleanPayload() { return padding(200); }
-
-// The first of the tools named (blank-separated) the machine lacks, or "".
-std::string missingTool(const std::string& tools) {
-  std::istringstream names(tools);
-  for (std::string tool; names >> tool;) {
-    const std::string probe = "command -v " + tool + " >/dev/null 2>&1";
-    if (std::system(probe.c_str()) != 0) return tool;
-  }
-  return "";
-}
-
-// Skips the test (it must stand in the test's body) when the machine lacks
-// one of the tools named.
-#define SKIP_WITHOUT_TOOLS(tools)                                         \
-  if (const std::string missing = missingTool(tools); !missing.empty()) { \
-    GTEST_SKIP() << missing << " is not installed";                       \
-  }
-
-// Runs `command` in a fresh directory holding payload.com with `payload`;
-// the command writes the fixture to $O. Returns the fixture's bytes.
-std::string makeFixture(const ScanDrive& drive, const std::string& dirName,
-                        const std::string& payload, const std::string& command) {
-  const std::string dir = drive.root() + "/fixtures/" + dirName;
-  fs::create_directories(dir);
-  std::ofstream(dir + "/payload.com", std::ios::binary) << payload;
-  const std::string line =
-      "cd '" + dir + "' && O=fixture.out && export O && { " + command + "; } >/dev/null 2>&1";
-  EXPECT_EQ(std::system(line.c_str()), 0) << line;
-  std::ifstream in(dir + "/fixture.out", std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct FormatRow {
-  const char* label;
-  const char* tools;
-  const char* file;     // the fixture's name in the work directory
-  const char* command;  // writes the fixture of payload.com to $O
-  const char* verdict;  // for the EICAR file: "FOUND ..." or "NOT EXAMINED ..."
-  const char* twin;     // for the clean file; nullptr: `command` again
-};
-
-constexpr char kFound[] = "FOUND ZEBScan.Test.EICAR.UNOFFICIAL";
-
-std::ostream& operator<<(std::ostream& out, const FormatRow& row) { return out << row.label; }
-
-std::string rowName(const testing::TestParamInfo<FormatRow>& row) { return row.param.label; }
-
-// Scans the row's fixture and its twin with `env` and checks the verdicts;
-// the fixtures are made in directories named after `round`.
-void checkRow(const FormatRow& row, const ScanDrive& drive, const Environment& env,
-              const std::string& round = "") {
-  drive.writeWorkFile(std::string("bad-") + row.file,
-                      makeFixture(drive, "bad" + round, infectedPayload(), row.command));
-  drive.writeWorkFile(
-      std::string("twin-") + row.file,
-      makeFixture(drive, "twin" + round, cleanPayload(), row.twin ? row.twin : row.command));
-  const ScanRun run = runScan(drive, systemCommandLine(), env);
-  const std::string report = drive.report();
-  EXPECT_EQ(checkReportForm(report), "      1") << report << run.output << run.errors;
-  EXPECT_EQ(findings(report),
-            std::vector<std::string>{kWork + "bad-" + row.file + "  " + row.verdict})
-      << report;
-  EXPECT_EQ(lineStartingWith(report, "Files Scanned:"),
-            std::string(row.verdict).rfind("FOUND", 0) == 0 ? "Files Scanned:                2"
-                                                            : "Files Scanned:                1");
-}
 
 class FormatE2E : public testing::TestWithParam<FormatRow> {};
 
@@ -165,27 +86,24 @@ const FormatRow kExpandedHere[] = {
     FormatRow{"zip_lzma", "7z", "x.zip", "7z a -tzip -mm=LZMA $O.zip payload.com && mv $O.zip $O",
               kFound, nullptr},
     FormatRow{"zip_xz", "7z", "x.zip", "7z a -tzip -mm=XZ $O.zip payload.com && mv $O.zip $O",
-              kFound, nullptr}};
+              kFound, nullptr},
+    // 7z coders libclamav's own 7z reader lacks, read with libarchive.
+    FormatRow{"sevenzip_bzip2", "7z", "x.7z", "7z a -m0=BZip2 $O.7z payload.com && mv $O.7z $O",
+              kFound, nullptr},
+    FormatRow{"sevenzip_bzip2_plain_header", "7z", "x.7z",
+              "7z a -mhc=off -m0=BZip2 $O.7z payload.com && mv $O.7z $O", kFound, nullptr},
+    FormatRow{"sevenzip_deflate", "7z", "x.7z", "7z a -m0=Deflate $O.7z payload.com && mv $O.7z $O",
+              kFound, nullptr},
+    FormatRow{"sevenzip_delta", "7z", "x.7z",
+              "7z a -m0=Delta -m1=LZMA $O.7z payload.com && mv $O.7z $O", kFound, nullptr},
+    FormatRow{"sevenzip_bzip2_in_zstd", "7z zstd", "x.7z.zst",
+              "7z a -m0=BZip2 in.7z payload.com && zstd -q -c in.7z > $O", kFound, nullptr}};
 INSTANTIATE_TEST_SUITE_P(ExpandedByTheService, FormatE2E, testing::ValuesIn(kExpandedHere),
                          rowName);
 INSTANTIATE_TEST_SUITE_P(ExpandedHere, ClamdFormatE2E, testing::ValuesIn(kExpandedHere), rowName);
 
 // Archives in a method nobody here opens: not examined, the method named.
 const FormatRow kOpenedByNobody[] = {
-    FormatRow{"sevenzip_bzip2", "7z", "x.7z", "7z a -m0=BZip2 $O.7z payload.com && mv $O.7z $O",
-              "NOT EXAMINED a 7z archive using BZip2 which cannot be opened",
-              "7z a -m0=LZMA2 $O.7z payload.com && mv $O.7z $O"},
-    FormatRow{"sevenzip_bzip2_plain_header", "7z", "x.7z",
-              "7z a -mhc=off -m0=BZip2 $O.7z payload.com && mv $O.7z $O",
-              "NOT EXAMINED a 7z archive using BZip2 which cannot be opened",
-              "7z a -mhc=off -m0=LZMA $O.7z payload.com && mv $O.7z $O"},
-    FormatRow{"sevenzip_deflate", "7z", "x.7z", "7z a -m0=Deflate $O.7z payload.com && mv $O.7z $O",
-              "NOT EXAMINED a 7z archive using Deflate which cannot be opened",
-              "7z a -m0=LZMA $O.7z payload.com && mv $O.7z $O"},
-    FormatRow{"sevenzip_delta", "7z", "x.7z",
-              "7z a -m0=Delta -m1=LZMA $O.7z payload.com && mv $O.7z $O",
-              "NOT EXAMINED a 7z archive using Delta which cannot be opened",
-              "7z a -m0=BCJ -m1=LZMA $O.7z payload.com && mv $O.7z $O"},
     FormatRow{"zip_ppmd", "7z", "x.zip", "7z a -tzip -mm=PPMd $O.zip payload.com && mv $O.zip $O",
               "NOT EXAMINED payload.com: compressed with PPMd (ZIP method 98) which cannot be "
               "opened",
@@ -196,10 +114,11 @@ const FormatRow kOpenedByNobody[] = {
               "NOT EXAMINED inner.zip: payload.com: compressed with PPMd (ZIP method 98) "
               "which cannot be opened",
               "zip -q inner.zip payload.com && zip -q -0 $O.zip inner.zip && mv $O.zip $O"},
-    FormatRow{"sevenzip_bzip2_in_zstd", "7z zstd", "x.7z.zst",
-              "7z a -m0=BZip2 in.7z payload.com && zstd -q -c in.7z > $O",
-              "NOT EXAMINED Zstandard data: a 7z archive using BZip2 which cannot be opened",
-              "7z a in.7z payload.com && zstd -q -c in.7z > $O"}};
+    FormatRow{"zip_ppmd_in_zstd", "7z zstd", "x.zip.zst",
+              "7z a -tzip -mm=PPMd in.zip payload.com && zstd -q -c in.zip > $O",
+              "NOT EXAMINED Zstandard data: payload.com: compressed with PPMd (ZIP method 98) "
+              "which cannot be opened",
+              "7z a -tzip in.zip payload.com && zstd -q -c in.zip > $O"}};
 INSTANTIATE_TEST_SUITE_P(OpenedByNobody, FormatE2E, testing::ValuesIn(kOpenedByNobody), rowName);
 INSTANTIATE_TEST_SUITE_P(OpenedByNobody, ClamdFormatE2E, testing::ValuesIn(kOpenedByNobody),
                          rowName);
@@ -281,19 +200,20 @@ TEST(FormatCacheE2E, TheSameExpandedFileTwiceIsCaughtTwice) {
   ScanDrive drive;
   const std::string zst =
       makeFixture(drive, "zst", infectedPayload(), "zstd -q -c payload.com > $O");
-  const std::string bzip2 =
-      makeFixture(drive, "7z", cleanPayload(), "7z a -m0=BZip2 $O.7z payload.com && mv $O.7z $O");
+  const std::string ppmd = makeFixture(drive, "ppmd", cleanPayload(),
+                                       "7z a -tzip -mm=PPMd $O.zip payload.com && mv $O.zip $O");
   const std::string clean =
       makeFixture(drive, "clean", cleanPayload(), "zstd -q -c payload.com > $O");
   for (const char* n : {"1", "2"}) {
     drive.writeWorkFile(std::string("a") + n + ".zst", zst);
-    drive.writeWorkFile(std::string("b") + n + ".7z", bzip2);
+    drive.writeWorkFile(std::string("b") + n + ".zip", ppmd);
     drive.writeWorkFile(std::string("c") + n + ".zst", clean);
   }
-  const std::string notOpened = "  NOT EXAMINED a 7z archive using BZip2 which cannot be opened";
+  const std::string notOpened =
+      "  NOT EXAMINED payload.com: compressed with PPMd (ZIP method 98) which cannot be opened";
   EXPECT_EQ(findingsWith(drive, {}),
             (std::vector<std::string>{kWork + "a1.zst  " + kFound, kWork + "a2.zst  " + kFound,
-                                      kWork + "b1.7z" + notOpened, kWork + "b2.7z" + notOpened}));
+                                      kWork + "b1.zip" + notOpened, kWork + "b2.zip" + notOpened}));
 }
 
 // With clamd, what the inspection beside it expands goes to clamd within
