@@ -17,7 +17,7 @@ bool sameSwitch(std::string_view arg, std::string_view name) {
 
 }  // namespace
 
-const char kUsage[] = "Usage: scan PATH... [/sub] [/report FILE] [/nomem]";
+const char kUsage[] = "Usage: scan PATH... [/sub] [/bytes] [/report FILE] [/nomem]";
 
 ScanCommand parseCommandLine(const std::vector<std::string>& args) {
   ScanCommand command;
@@ -28,6 +28,8 @@ ScanCommand parseCommandLine(const std::vector<std::string>& args) {
       if (!arg.empty()) command.targets.push_back(arg);
     } else if (sameSwitch(arg, "/sub")) {
       command.subdirectories = true;
+    } else if (sameSwitch(arg, "/bytes")) {
+      command.bytesOnly = true;
     } else if (sameSwitch(arg, "/nomem")) {
       // Nothing to do: there is no memory scan to skip.
     } else if (sameSwitch(arg, "/report")) {

@@ -1,12 +1,14 @@
 // The scanner's command line:
 //
-//   scan PATH... [/sub] [/report FILE] [/nomem]
+//   scan PATH... [/sub] [/bytes] [/report FILE] [/nomem]
 //
 // PATH is a DOS file pattern ("\ruzuvi\tempdir\*.*"), a directory (all of
 // its files) or one file, resolved through the drive map. Switches are
 // recognised in any letter case: /sub also scans every subdirectory,
 // /report FILE writes the report to the DOS path FILE (standard output
-// when absent), /nomem is accepted and does nothing (there is no memory
+// when absent), /bytes scans each file's bytes as they stand with nothing
+// in them opened (a file that cannot be opened, such as an archive cut
+// short, is still read whole), /nomem is accepted and does nothing (there is no memory
 // scan to skip on this platform).
 #pragma once
 
@@ -19,6 +21,7 @@ namespace scan {
 struct ScanCommand {
   std::vector<std::string> targets;  // the PATH arguments, in order
   bool subdirectories = false;       // /sub
+  bool bytesOnly = false;            // /bytes
   std::string reportPath;            // /report FILE; empty for standard output
 };
 

@@ -13,6 +13,7 @@ TEST(CommandLine, ReadsTargetsAndSwitchesInAnyLetterCase) {
     Args targets;
     bool subdirectories;
     std::string report;
+    bool bytesOnly = false;
   } cases[] = {
       {{"\\ruzuvi\\tempdir\\*.*", "/nomem", "/sub", "/report", "\\ruzuvi\\zebvscn.1"},
        {"\\ruzuvi\\tempdir\\*.*"},
@@ -20,6 +21,7 @@ TEST(CommandLine, ReadsTargetsAndSwitchesInAnyLetterCase) {
        "\\ruzuvi\\zebvscn.1"},
       {{"/SUB", "/NoMem", "/REPORT", "R.TXT", "A:\\X"}, {"A:\\X"}, true, "R.TXT"},
       {{"one", "", "two"}, {"one", "two"}, false, ""},  // an empty argument is no target
+      {{"\\UP\\PART.ZIP", "/Bytes", "/nomem"}, {"\\UP\\PART.ZIP"}, false, "", true},
   };
   for (const Case& c : cases) {
     std::string input;
@@ -28,6 +30,7 @@ TEST(CommandLine, ReadsTargetsAndSwitchesInAnyLetterCase) {
     EXPECT_EQ(got.targets, c.targets) << input;
     EXPECT_EQ(got.subdirectories, c.subdirectories) << input;
     EXPECT_EQ(got.reportPath, c.report) << input;
+    EXPECT_EQ(got.bytesOnly, c.bytesOnly) << input;
   }
 }
 

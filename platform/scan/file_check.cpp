@@ -67,14 +67,15 @@ namespace {
 // The tag of the upload's own bytes, handed over beside the files.
 constexpr std::size_t kOwnBytesTag = ~std::size_t{0};
 
-// The verdict on each of `files`, in their order, with `limits` on each.
-// With `ownBytes` (not -1, closed here) the upload's own bytes are
-// scanned first, as bytes alone and by the engine only (nothing in them
-// is opened, so the inspection has nothing to do), their verdict in
-// `own`.
+// The verdict on each of `files`, in their order, with `limits` on each,
+// scanned to `depth` (bytes alone go to the engine only: nothing in them
+// is opened, so the inspection has nothing to do). With `ownBytes` (not -1, closed here) the
+// upload's own bytes are scanned first, as bytes alone and by the engine only (nothing in them is
+// opened, so the inspection has nothing to do), their verdict in `own`.
 std::vector<FileVerdict> examineFiles(SessionEngine& engine, const std::vector<FoundFile>& files,
                                       const SizeLimits& limits, SessionEngine* inspection,
-                                      int ownBytes, FileVerdict& own) {
+                                      int ownBytes, FileVerdict& own, ScanDepth depth) {
+  if (depth == ScanDepth::kBytesOnly) inspection = nullptr;
   // Until its answer comes a file has none: never clean.
   std::vector<FileVerdict> verdicts(files.size(),
                                     FileVerdict::notExamined("no answer from the engine"));
@@ -116,7 +117,7 @@ std::vector<FileVerdict> examineFiles(SessionEngine& engine, const std::vector<F
     if (fd < 0) continue;
     outstanding.fds.emplace(i, Open{fd, inspection != nullptr ? 2 : 1});
     while (engine.outstanding() >= engine.window()) collect(engine);
-    engine.submit(i, fd);
+    engine.submit(i, fd, depth);
     if (inspection == nullptr) continue;
     while (inspection->outstanding() >= inspection->window()) collect(*inspection);
     inspection->submit(i, fd);
@@ -168,17 +169,18 @@ ScanResult summarize(const std::vector<FoundFile>& files, std::vector<FileVerdic
 ScanResult scanFiles(SessionEngine& engine, const std::vector<FoundFile>& files,
                      const SizeLimits& limits, SessionEngine* inspection) {
   FileVerdict none;
-  std::vector<FileVerdict> verdicts = examineFiles(engine, files, limits, inspection, -1, none);
+  std::vector<FileVerdict> verdicts =
+      examineFiles(engine, files, limits, inspection, -1, none, ScanDepth::kWhole);
   return summarize(files, verdicts);
 }
 
 ScanResult scanFilesBesideUpload(SessionEngine& engine, const std::vector<FoundFile>& files,
                                  const std::optional<FoundFile>& upload, const SizeLimits& limits,
-                                 SessionEngine* inspection) {
+                                 SessionEngine* inspection, ScanDepth depth) {
   FileVerdict own;
   const int ownBytes = upload ? ownBytesOf(*upload, limits, own) : -1;
   std::vector<FileVerdict> verdicts =
-      examineFiles(engine, files, limits, inspection, ownBytes, own);
+      examineFiles(engine, files, limits, inspection, ownBytes, own, depth);
   ScanResult result = summarize(files, verdicts);
   // What only the upload holds counts when its files showed nothing: a
   // signature found there, or bytes of it left unread. The encryption

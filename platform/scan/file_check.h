@@ -58,9 +58,11 @@ ScanResult scanFiles(SessionEngine& engine, const std::vector<FoundFile>& files,
 // not examined. Their verdict counts only when the files showed nothing,
 // and then when it is not clean, but for the encryption heuristic
 // ("Heuristics.Encrypted.*"); the upload is never counted as a file
-// scanned.
+// scanned. With `depth` kBytesOnly the files too are scanned as bytes
+// alone, by the engine only.
 ScanResult scanFilesBesideUpload(SessionEngine& engine, const std::vector<FoundFile>& files,
                                  const std::optional<FoundFile>& upload, const SizeLimits& limits,
-                                 SessionEngine* inspection = nullptr);
+                                 SessionEngine* inspection = nullptr,
+                                 ScanDepth depth = ScanDepth::kWhole);
 
 }  // namespace scan

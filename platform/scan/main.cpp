@@ -164,8 +164,9 @@ int run(const scan::ScanCommand& command) {
 
   scan::ScanResult result;
   try {
-    result = scan::scanFilesBesideUpload(*engines.engine, files, uploadItself(), clamdSizeLimits(),
-                                         engines.inspection.get());
+    result = scan::scanFilesBesideUpload(
+        *engines.engine, files, uploadItself(), clamdSizeLimits(), engines.inspection.get(),
+        command.bytesOnly ? scan::ScanDepth::kBytesOnly : scan::ScanDepth::kWhole);
   } catch (const scan::EngineLost& e) {
     return engineFailure(std::string("the virus scan engine was lost: ") + e.what());
   }

@@ -29,15 +29,16 @@ bool namesZipArchive(std::string_view dosName) {
   return dosName.size() > 4 && dos::asciiUpper(dosName.substr(dosName.size() - 4)) == ".ZIP";
 }
 
-std::string uploadScanCommand(const RunState& s) {
+std::string uploadScanCommand(const RunState& s, UploadKind kind) {
   return "scan " + quoted(s.targetDir) + "\\" + quoted(s.archiveName) +
+         (kind == UploadKind::kCutShortArchive ? " /bytes" : "") +
          " /nomem /report \\ruzuvi\\zebvscn.1 > nul";
 }
 
 void scanUploadAsItIs(Run& run, UploadKind kind) {
   const RunState& s = run.state;
   run.step([&] { printLine({"ZEBScan is scanning ", s.archiveName, " as it is.."}); });
-  run.step([&] { runChildCommand(uploadScanCommand(s)); });
+  run.step([&] { runChildCommand(uploadScanCommand(s, kind)); });
   const std::string verdictLine = readScanVerdict(run, kReport);
   const ScanCoverage coverage = readScanCoverage(kReport);
   run.evidence.found = coverage.found;

@@ -24,8 +24,10 @@ enum class UploadKind {
 bool namesZipArchive(std::string_view dosName);
 
 // The scanner's command line for the upload at hand by itself (its report
-// goes to "\ruzuvi\zebvscn.1", as the work directory's scan does).
-std::string uploadScanCommand(const RunState& s);
+// goes to "\ruzuvi\zebvscn.1", as the work directory's scan does). An
+// archive cut short is scanned as bytes alone ("/bytes"): it cannot be
+// opened, and its bytes are what there is to look at.
+std::string uploadScanCommand(const RunState& s, UploadKind kind);
 
 // Scans the upload at hand as it is and acts on the verdict as above,
 // recording it in `run.evidence`; deletes the report. Entered and left with
