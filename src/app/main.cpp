@@ -53,7 +53,7 @@ constexpr char kHelp[] =
     "  ZEBSCAN_SCAN_MAX_SCANSIZE       bytes scanned at most within one file\n"
     "  ZEBSCAN_SCAN_MAX_RECURSION      archives nested at most\n"
     "  ZEBSCAN_SCAN_MAX_FILES          members of one file at most\n"
-    "  ZEBSCAN_SCAN_TIMEOUT            seconds for each exchange with the engine\n"
+    "  ZEBSCAN_SCAN_TIMEOUT            seconds for each whole answer of the engine\n"
     "  ZEBSCAN_PKUNZIP_MAX_TOTAL       bytes one archive may expand to (default 4G)\n"
     "  ZEBSCAN_PKUNZIP_MAX_RATIO       largest expanded/compressed size of an entry\n"
     "  ZEBSCAN_PKUNZIP_RATIO_MIN_SIZE  entries from this size on have the ratio\n"
