@@ -33,6 +33,8 @@ def why_not():
             return f"{tool} is not installed (Debian's pure-ftpd, curl, openssl, util-linux)"
     if os.geteuid() != 0:
         return "needs root to run pure-ftpd in a mount namespace of its own"
+    if subprocess.run(["unshare", "--mount", "true"], capture_output=True).returncode != 0:
+        return "this machine gives no mount namespace (unshare --mount fails)"
     return None
 
 
