@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests (zstd, lz4, lzip, lzop, 7z, xz-utils,
 # bzip2, ncompress, cpio, genisoimage and ar from binutils make the scanner's format
-# fixtures; bsdtar, 7z, unzip and perl write and read the archives of every ZIP writer
-# for the archiver), the fuzz targets (clang-16 with its libFuzzer and sanitizer
+# fixtures; bsdtar, 7z, unzip, perl, jar and go write and read the archives of every
+# ZIP writer for the archiver), the fuzz targets (clang-16 with its libFuzzer and sanitizer
 # runtimes; libarchive-dev), the demo, the package (dpkg-dev, lintian), the benchmarks
 # (clamav for clamscan, clamav-daemon and clamdscan for the clamd pipeline, strace) and
 # the upload server test (pure-ftpd, curl as its client, openssl for its password) need.
@@ -16,7 +16,7 @@ packages=(cmake ninja-build g++ pkg-config clang clang-format libgtest-dev libgm
           libbenchmark-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev liblz4-dev liblz-dev
           liblzo2-dev libarchive-dev libclamav-dev nlohmann-json3-dev nettle-dev zip unzip
           p7zip-full zstd lz4 lzip lzop xz-utils bzip2 ncompress cpio genisoimage binutils
-          libarchive-tools perl python3 tmux hyperfine strace
+          libarchive-tools perl openjdk-17-jdk-headless golang-go python3 tmux hyperfine strace
           clamav clamav-daemon clamdscan clamav-testfiles dpkg-dev lintian clang-16
           libclang-rt-16-dev pure-ftpd curl openssl)
 # The packages among them (or pulled in by them) whose postinst starts and enables a service.
