@@ -226,7 +226,7 @@ void examineArchive(Run& run) {
 
 // Whether the verdict just reached still applies: the archive was moved,
 // or the target still holds the file and bytes that were examined (or
-// none at all any more).
+// no file under its name).
 bool verdictStands(Run& run) {
   const ArchiveEvidence& e = run.evidence;
   if (!e.movedTo.empty()) return true;
