@@ -49,7 +49,6 @@ class FaultyHostIo : public dos::HostIo {
     kMkdirat,
     kRmdir,
     kChdir,
-    kRename,
     kRenameat2,
     kUnlink,
     kUnlinkat,
@@ -156,10 +155,6 @@ class FaultyHostIo : public dos::HostIo {
   int chdir(const char* path) override {
     if (fails(Call::kChdir, path)) return -1;
     return dos::HostIo::chdir(path);
-  }
-  int rename(const char* from, const char* to) override {
-    if (fails(Call::kRename, from, to)) return -1;
-    return dos::HostIo::rename(from, to);
   }
   int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) override {
     if (fails(Call::kRenameat2, below(fromDir, from), below(toDir, to))) return -1;

@@ -55,7 +55,7 @@ TEST(CpuPlacementTest, KeepsToOneCpuWhileItIsTheRunsOwn) {
   EXPECT_EQ(childCpus(), "Cpus_allowed_list:\t" + std::to_string(sched_getcpu()) + "\n");
   useEveryRunCpu();  // as a program with work for several threads does
   EXPECT_EQ(childCpus(), all);
-  keepToCurrentCpu();  // back to one, as before
+  keepToCurrentCpu();  // back to one CPU
   ASSERT_EQ(allowedCpus(), 1);
 
   reviewCpuPlacement();  // nobody else on the CPU: kept

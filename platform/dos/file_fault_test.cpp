@@ -57,7 +57,7 @@ TEST_F(FileFaultTest, AWriteTheHostRefusesRaisesItsCodeAndAFullDiskClosesTheFile
   }
 }
 
-// A failing read used to look like the end of the file; now it raises, and
+// A failing read raises rather than looking like the end of the file, and
 // nothing is consumed, so that the bytes are there once the disk answers.
 TEST_F(FileFaultTest, AFailingReadRaisesInsteadOfEndingTheFile) {
   writeHostFile(dir_ + "/list.lst", "ab");

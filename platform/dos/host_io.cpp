@@ -47,8 +47,6 @@ int HostIo::rmdir(const char* path) { return ::rmdir(path); }
 
 int HostIo::chdir(const char* path) { return ::chdir(path); }
 
-int HostIo::rename(const char* from, const char* to) { return ::rename(from, to); }
-
 int HostIo::renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
   return ::renameat2(fromDir, from, toDir, to, flags);
 }
@@ -130,10 +128,6 @@ int hostRmdir(const char* path) {
 
 int hostChdir(const char* path) {
   return inPlace != nullptr ? inPlace->chdir(path) : ::chdir(path);
-}
-
-int hostRename(const char* from, const char* to) {
-  return inPlace != nullptr ? inPlace->rename(from, to) : ::rename(from, to);
 }
 
 int hostRenameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {

@@ -48,7 +48,6 @@ class HostIo {
   virtual int mkdirat(int dir, const char* path, mode_t mode);
   virtual int rmdir(const char* path);
   virtual int chdir(const char* path);
-  virtual int rename(const char* from, const char* to);
   virtual int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags);
   virtual int unlink(const char* path);
   virtual int unlinkat(int dir, const char* path, int flags);
@@ -93,7 +92,6 @@ int hostMkdir(const char* path, mode_t mode);
 int hostMkdirat(int dir, const char* path, mode_t mode);
 int hostRmdir(const char* path);
 int hostChdir(const char* path);
-int hostRename(const char* from, const char* to);
 int hostRenameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags);
 int hostUnlink(const char* path);
 int hostUnlinkat(int dir, const char* path, int flags);

@@ -42,7 +42,7 @@ class ResidentProgram {
  public:
   // Starts `program` as a resident and waits for it to be ready; nullptr
   // when it cannot start or does not answer (the caller then execs the
-  // program for each child, as before).
+  // program for each child).
   static std::unique_ptr<ResidentProgram> start(const std::string& program);
   ~ResidentProgram();
   ResidentProgram(const ResidentProgram&) = delete;

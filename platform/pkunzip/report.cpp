@@ -49,7 +49,6 @@ std::string problemLine(const Problem& problem) {
 void Output::line(std::string_view text) {
   buffer_.append(text);
   buffer_.append("\r\n");
-  written_ += text.size() + 2;
   if (buffer_.size() >= 64 * 1024) flush();
 }
 

@@ -90,12 +90,10 @@ class Output {
 
   void line(std::string_view text);  // text + CR LF
   void flush();
-  uint64_t bytesWritten() const { return written_; }
 
  private:
   std::FILE* out_;
   std::string buffer_;
-  uint64_t written_ = 0;
 };
 
 // Writes the problem lines, at most `maxLines` of them; when more are

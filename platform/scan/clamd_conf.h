@@ -65,9 +65,6 @@ struct ClamdConf {
   // a clamd running now was not started with this file as it stands.
   std::vector<std::string> unreadable;
 
-  // Whether the file sets a socket, as the configuration of a running
-  // clamd must.
-  bool namesAClamd() const { return !localSocket.empty() || !tcpSocket.empty(); }
   // The largest file clamd examines whole, as it applies MaxFileSize.
   std::uint64_t largestFile() const;
 };

@@ -160,7 +160,6 @@ TEST(ClamdConf, DescribesTheClamdListeningWhereItSays) {
     EXPECT_EQ(describes(conf, parseClamdAddress(c.address)), c.described) << c.address;
   }
   // A file that names no socket is no running clamd's configuration.
-  EXPECT_FALSE(parseClamdConf("").namesAClamd());
   EXPECT_FALSE(describes(parseClamdConf(""), parseClamdAddress(socket)));
 }
 

@@ -166,14 +166,6 @@ ScanResult summarize(const std::vector<FoundFile>& files, std::vector<FileVerdic
 
 }  // namespace
 
-ScanResult scanFiles(SessionEngine& engine, const std::vector<FoundFile>& files,
-                     const SizeLimits& limits, SessionEngine* inspection) {
-  FileVerdict none;
-  std::vector<FileVerdict> verdicts =
-      examineFiles(engine, files, limits, inspection, -1, none, ScanDepth::kWhole);
-  return summarize(files, verdicts);
-}
-
 ScanResult scanFilesBesideUpload(SessionEngine& engine, const std::vector<FoundFile>& files,
                                  const std::optional<FoundFile>& upload, const SizeLimits& limits,
                                  SessionEngine* inspection, ScanDepth depth) {

@@ -46,12 +46,10 @@ struct ScanResult {
 // is the worse of the two (found, then not examined, then clean; the
 // engine's where they tie). EngineLost passes through: a scan cut short
 // has no result.
-ScanResult scanFiles(SessionEngine& engine, const std::vector<FoundFile>& files,
-                     const SizeLimits& limits = {}, SessionEngine* inspection = nullptr);
-
-// The same, with what only the upload the files were extracted from
-// holds (its own bytes, upload_bytes.h: headers, comments, extra fields,
-// anything between entries; not the entries' data, which the files are)
+//
+// With `upload`, what only the upload the files were extracted from holds
+// (its own bytes, upload_bytes.h: headers, comments, extra fields,
+// anything between entries; not the entries' data, which the files are) is
 // scanned as bytes alone, beside them in the same batch and by the engine
 // only. Those bytes are scanned whole: past `limits` they are not handed
 // over, and a limit of the engine that stops their scan short leaves them

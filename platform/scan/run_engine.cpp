@@ -130,7 +130,7 @@ RunEngine::Start RunEngine::begin() {
       const std::string socket = readClamdConf(starting.systemConf_).localSocket;
       if (!socket.empty() && socket.size() < sizeof(sockaddr_un{}.sun_path) &&
           socket.find('/') != std::string::npos) {
-        // Asked by finish(), as before: a clamd that hangs must not hold up
+        // Asked by finish(), not here: a clamd that hangs must not hold up
         // the checks of the setup.
         starting.systemSocket_ = socket;
         return starting;

@@ -23,14 +23,15 @@
 #include "src/run/diagnostics.h"
 #include "src/run/fatal_report.h"
 #include "src/run/field_read.h"
+#include "src/run/home_layout.h"
 #include "src/run/screen.h"
 #include "src/scan/cleanup.h"
 #include "src/scan/contents_listing.h"
 #include "src/scan/extraction.h"
-#include "src/scan/path_confinement.h"
 #include "src/scan/scan_verdict.h"
 #include "src/scan/upload_scan.h"
 #include "src/tools/child_command.h"
+#include "src/tools/command_catalog.h"
 
 namespace zebscan {
 namespace {
@@ -50,11 +51,11 @@ void prepareWorkArea(Run& run) {
     const std::string removed = checkWorkDirectory(true);
     if (!removed.empty()) diagnostics().say(removed);
   } catch (const RunError& error) {
-    run.activity = "preparing the work directory \\RUZUVI\\TEMPDIR";
+    run.activity = "preparing the work directory " + std::string(home::kWorkDirectory);
     throw FatalStop{error.code(), stepAddress(std::source_location::current()), error.code(),
                     error.detail()};
   }
-  dos::emptyTree(kWorkDirectory, false);
+  dos::emptyTree(home::kWorkDirectory, false);
   dos::removeStalePartialCopies(run.state.quarantineDir);
 }
 
@@ -84,23 +85,23 @@ void awaitRunLog(Run& run) {
   if (run.awaitedRunLog || dos::pendingStopSignal() != 0) return;
   run.uploadWaitedOut = true;
   throw RunError(dos::kPermissionDenied,
-                 "the run log \"" + run.state.logPath + "\" (line 2 of ruzuvi.cfg) was held by " +
-                     "another run for " + std::to_string(seconds) +
-                     " seconds (ZEBSCAN_UPLOAD_WAIT_SECONDS): " + run.uploadName +
-                     " was not examined and waits for the next run");
+                 "the run log \"" + run.state.logPath + "\" (line 2 of " +
+                     std::string(home::kConfiguration) + ") was held by " + "another run for " +
+                     std::to_string(seconds) + " seconds (ZEBSCAN_UPLOAD_WAIT_SECONDS): " +
+                     run.uploadName + " was not examined and waits for the next run");
 }
 
 void startUp(Run& run, std::unique_ptr<scan::RunEngine>& engine, EventRecord& events) {
   RunState& s = run.state;
   run.step([&] { clearScreen(); });
-  run.activity = "making the home directory \\RUZUVI current";
-  run.step([&] { dos::changeDirectory("\\ruzuvi"); });
+  run.activity = "making the home directory " + std::string(home::kHome) + " current";
+  run.step([&] { dos::changeDirectory(home::kHomeLowerCase); });
   run.step([&] { run.putTrap(Trap::kGeneral); });
   run.step([&] { clearScreen(); });
   run.step([&] { showBanner(); });
-  run.step([&] { dos::changeDirectory("\\ruzuvi"); });
+  run.step([&] { dos::changeDirectory(home::kHomeLowerCase); });
   run.step([&] { printLine({"Reading RUZUVI.CFG file........"}); });
-  run.activity = "reading the configuration file ruzuvi.cfg";
+  run.activity = "reading the configuration file " + std::string(home::kConfiguration);
   readConfiguration(run);
   // A night's run loads the signatures while the setup is checked; a run
   // over one upload once its turn has come, so that checks waiting for
@@ -151,21 +152,21 @@ void startUp(Run& run, std::unique_ptr<scan::RunEngine>& engine, EventRecord& ev
     s.archiveNo = 0;
     s.movedCount = 0;
   });
-  run.step([&] { run.archiveList = dos::File::open("ruzuvi.lst", OpenMode::kInput); });
+  run.step([&] { run.archiveList = dos::File::open(home::kArchiveList, OpenMode::kInput); });
 }
 
 void endRun(Run& run) {
   RunState& s = run.state;
   run.step([&] { closeFile(run.archiveList); });
-  run.step([&] { dos::changeDirectory("\\ruzuvi"); });
+  run.step([&] { dos::changeDirectory(home::kHomeLowerCase); });
   // No contents listing when no archive of the run was intact: the trap
   // reports it as usual, but the operator need not hear of it.
-  run.step([&] { dos::deleteFile("filelist.zeb"); }, Diagnose::kNo);
-  run.step([&] { dos::deleteFile("RUZUVI.LST"); });
+  run.step([&] { dos::deleteFile(home::kContentsListing); }, Diagnose::kNo);
+  run.step([&] { dos::deleteFile(home::kArchiveListUpperCase); });
   writeRunTrailer(run);
   s.usageAfter = takeUsageSnapshot(run);
   writeRunSummary(run);
-  run.activity = "writing the summary report ruzuvi.rpt";
+  run.activity = "writing the summary report " + std::string(home::kSummaryReport);
   writeSummaryReport(run);
   run.activity.clear();
   showRunSummary(run);
@@ -174,7 +175,7 @@ void endRun(Run& run) {
 // Whatever else failed, the work directory is left empty, so that the
 // next run is not stuck with a full disk or another archive's files.
 void leaveWorkAreaEmpty(const Run& run) {
-  if (run.ownsHome) dos::emptyTree(kWorkDirectory, true);
+  if (run.ownsHome) dos::emptyTree(home::kWorkDirectory, true);
 }
 
 // A stop asked for by a signal: the work directory is emptied, the run log
@@ -219,13 +220,13 @@ void examineArchive(Run& run) {
     cleanWorkArea(run);
     // Whatever the cleanup could not remove (its list files need disk
     // space) goes now, so the next archive starts in an empty place.
-    run.step([&] { dos::emptyTree(kWorkDirectory, true); });
+    run.step([&] { dos::emptyTree(home::kWorkDirectory, true); });
   }
 }
 
 // Whether the verdict just reached still applies: the archive was moved,
 // or the target still holds the file and bytes that were examined (or
-// none at all any more).
+// no file under its name).
 bool verdictStands(Run& run) {
   const ArchiveEvidence& e = run.evidence;
   if (!e.movedTo.empty()) return true;
@@ -289,7 +290,7 @@ void processArchive(Run& run, EventRecord& events) {
   examineUntilSettled(run, events);
   // An upload that is no archive had no test, so no test output to delete.
   if (!run.upload || namesZipArchive(s.archiveName)) {
-    run.step([&] { runChildCommand("del crcchk.lst > nul"); });
+    run.step([&] { runChildCommand(testOutputDeleteCommand()); });
   }
   run.step([&] { clearRows(layout::kMessageRow, layout::kArchiveRows); });
   // The lines that say why an archive is in quarantine outlive a power cut,

@@ -9,8 +9,9 @@
 #include "platform/dos/file.h"
 #include "platform/dos/leftover_entry.h"
 #include "platform/dos/process.h"
-#include "src/scan/path_confinement.h"
+#include "src/run/home_layout.h"
 #include "src/tools/child_command.h"
+#include "src/tools/command_catalog.h"
 
 namespace zebscan {
 namespace {
@@ -19,6 +20,11 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // The longest archive name that travels under its own name; longer ones
 // are given a shorter alias by the platform.
 constexpr std::size_t kLongestArchiveName = 40;
+
+// The work directory and the configuration file, as the operator is told
+// them.
+std::string workDirectoryText() { return std::string(home::kWorkDirectory); }
+std::string configurationText() { return std::string(home::kConfiguration); }
 
 [[noreturn]] void refuse(int code, const std::string& detail) { throw RunError(code, detail); }
 
@@ -48,23 +54,25 @@ std::string location(std::string_view dosPath) {
 }
 
 void checkOutsideWorkDirectory(std::string_view setting, const std::string& dosPath) {
-  const std::string work = location(kWorkDirectory);
+  const std::string work = location(home::kWorkDirectory);
   const std::string host = location(dosPath);
   if (!host.empty() && !work.empty() && isOrLiesIn(host, work)) {
     refuse(dos::kPathFileAccessError,
-           std::string(setting) + " " + described(dosPath) +
-               " lies inside the work directory \\RUZUVI\\TEMPDIR, which every archive's cleanup "
-               "empties: change that line of ruzuvi.cfg to a place outside it");
+           std::string(setting) + " " + described(dosPath) + " lies inside the work directory " +
+               workDirectoryText() +
+               ", which every archive's cleanup empties: change that line of " +
+               configurationText() + " to a place outside it");
   }
 }
 
-// Every command line the run builds from the target directory, with the
-// longest archive name that keeps its own name.
+// The command lines of a night's run that name an archive, with the
+// longest archive name that keeps its own name and the longer of the two
+// copy separators.
 std::vector<std::string> longestCommandLines(const RunState& s) {
-  const std::string archive = quoted(s.targetDir) + "\\" + std::string(kLongestArchiveName, 'N');
-  return {"pkunzip -t " + archive + " > crcchk.lst", "pkunzip -vr " + archive + " > filelist.zeb",
-          "pkunzip -d -o -jhsr " + archive + " > nul",
-          "copy " + archive + " ," + quoted(s.quarantineDir), "del " + archive};
+  const std::string archive = archiveArgument(s.targetDir, std::string(kLongestArchiveName, 'N'));
+  return {testCommand(archive), listingCommand(archive), extractionCommand(archive),
+          quarantineCopyCommand(archive, kInfectedCopySeparator, s.quarantineDir),
+          archiveDeleteCommand(archive)};
 }
 
 }  // namespace
@@ -72,8 +80,9 @@ std::vector<std::string> longestCommandLines(const RunState& s) {
 void checkConfiguration(const RunState& s) {
   if (s.targetDir.rfind(kByteOrderMark, 0) == 0) {
     refuse(dos::kPathNotFound,
-           "ruzuvi.cfg begins with a UTF-8 byte order mark, so its first line names no "
-           "directory: save the file without the byte order mark");
+           configurationText() +
+               " begins with a UTF-8 byte order mark, so its first line names no "
+               "directory: save the file without the byte order mark");
   }
   checkOutsideWorkDirectory("the target directory", s.targetDir);
   checkOutsideWorkDirectory("the quarantine directory", s.quarantineDir);
@@ -81,20 +90,22 @@ void checkConfiguration(const RunState& s) {
   if (!dos::isDirectory(s.targetDir.empty() ? "\\" : s.targetDir)) {
     if (dos::reachOf(s.targetDir.empty() ? "\\" : s.targetDir) == dos::Reach::kNoPermission) {
       refuse(dos::kPathFileAccessError,
-             "the target directory " + described(s.targetDir) +
-                 " (line 1 of ruzuvi.cfg) cannot be reached by this user: permission (a directory "
+             "the target directory " + described(s.targetDir) + " (line 1 of " +
+                 configurationText() +
+                 ") cannot be reached by this user: permission (a directory "
                  "on its way refuses it); give this user search permission there");
     }
-    refuse(dos::kPathNotFound, "the target directory " + described(s.targetDir) +
-                                   " (line 1 of ruzuvi.cfg) does not exist or is not a "
+    refuse(dos::kPathNotFound, "the target directory " + described(s.targetDir) + " (line 1 of " +
+                                   configurationText() +
+                                   ") does not exist or is not a "
                                    "directory: make it or correct that line");
   }
   const std::string target = location(s.targetDir);
   if (!target.empty() && dos::asciiUpper(target) == dos::asciiUpper(location(s.quarantineDir))) {
     refuse(dos::kPathFileAccessError,
            "the target directory and the quarantine directory are both " + described(s.targetDir) +
-               ": a quarantined archive would be deleted with the upload; set line 3 of "
-               "ruzuvi.cfg to another directory");
+               ": a quarantined archive would be deleted with the upload; set line 3 of " +
+               configurationText() + " to another directory");
   }
   if (!dos::canWriteIn(s.targetDir.empty() ? "\\" : s.targetDir)) {
     refuse(dos::kPathFileAccessError,
@@ -134,26 +145,26 @@ std::string leftoverText(const dos::LeftoverEntry& entry) {
 }  // namespace
 
 std::string checkWorkDirectory(bool clear) {
-  const dos::LeftoverEntry found = dos::leftoverAt(kWorkDirectory);
+  const dos::LeftoverEntry found = dos::leftoverAt(home::kWorkDirectory);
   if (found.kind == dos::Leftover::kNone) return {};
-  const dos::LeftoverEntry left = clear ? dos::clearLeftoverAt(kWorkDirectory) : found;
+  const dos::LeftoverEntry left = clear ? dos::clearLeftoverAt(home::kWorkDirectory) : found;
   if (left.kind == dos::Leftover::kLink || left.kind == dos::Leftover::kEmptyFile) {
     if (clear) {
       refuse(dos::kPathFileAccessError,
-             "the work directory \\RUZUVI\\TEMPDIR is " + leftoverText(left) + " (" +
+             "the work directory " + workDirectoryText() + " is " + leftoverText(left) + " (" +
                  dos::visibleHostPath(left.hostPath) + ") that could not be removed: remove it");
     }
-    return leftoverText(left) + " at the work directory \\RUZUVI\\TEMPDIR (" +
+    return leftoverText(left) + " at the work directory " + workDirectoryText() + " (" +
            dos::visibleHostPath(left.hostPath) + ") is removed by the next run";
   }
   if (left.kind != dos::Leftover::kNone) {
     refuse(dos::kPathFileAccessError,
-           "the work directory \\RUZUVI\\TEMPDIR is " + leftoverText(left) + ", not a directory (" +
-               dos::visibleHostPath(left.hostPath) +
+           "the work directory " + workDirectoryText() + " is " + leftoverText(left) +
+               ", not a directory (" + dos::visibleHostPath(left.hostPath) +
                "): every archive would fail to extract there and count as possibly infected; "
                "remove it (the run makes the directory itself)");
   }
-  return leftoverText(found) + " at the work directory \\RUZUVI\\TEMPDIR (" +
+  return leftoverText(found) + " at the work directory " + workDirectoryText() + " (" +
          dos::visibleHostPath(found.hostPath) + ") was removed";
 }
 

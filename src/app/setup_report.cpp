@@ -12,9 +12,9 @@
 #include "platform/scan/run_engine.h"
 #include "src/app/setup_check.h"
 #include "src/run/field_read.h"
+#include "src/run/home_layout.h"
 #include "src/run/run_error.h"
 #include "src/run/run_state.h"
-#include "src/scan/path_confinement.h"
 
 namespace zebscan {
 namespace {
@@ -60,9 +60,9 @@ RunError unreachable(const std::string& dosPath, const std::string& missing) {
 
 void checkHome() {
   try {
-    dos::changeDirectory("\\ruzuvi");
+    dos::changeDirectory(home::kHomeLowerCase);
   } catch (const dos::DosError&) {
-    throw unreachable("\\RUZUVI",
+    throw unreachable(std::string(home::kHome),
                       "does not exist: make it on the current drive, or start zebscan in the "
                       "directory its drive maps");
   }
@@ -71,26 +71,28 @@ void checkHome() {
 // The run's own writes in the home directory: its list files and the work
 // directory are made, replaced and deleted there for every archive, so a
 // home this user cannot write fails every archive's steps.
-constexpr const char* kListFiles[] = {"ruzuvi.ls0", "ruzuvi.lst",   "crcchk.lst",  "filelist.zeb",
-                                      "zebvscn.1",  "killfile.lst", "killdir.lst", "zeb1.lst",
-                                      "zeb2.lst",   "zeb.1"};
+constexpr std::string_view kListFiles[] = {home::kUnsortedArchiveList, home::kArchiveList,
+                                           home::kTestOutput,          home::kContentsListing,
+                                           home::kScanReport,          home::kKillFileList,
+                                           home::kKillDirectoryList,   home::kFirstWorkingList,
+                                           home::kSecondWorkingList,   home::kUsageListing};
 
 void checkHomeWrites() {
-  if (!dos::canWriteIn("\\RUZUVI")) {
+  if (!dos::canWriteIn(home::kHome)) {
     throw RunError(dos::kPathFileAccessError,
-                   located("\\RUZUVI") +
+                   located(std::string(home::kHome)) +
                        " cannot be written by this user: the run makes its list files and the "
                        "work directory there for every archive; give this user write "
                        "permission there");
   }
-  if (dos::isDirectory(kWorkDirectory) && !dos::canWriteIn(kWorkDirectory)) {
+  if (dos::isDirectory(home::kWorkDirectory) && !dos::canWriteIn(home::kWorkDirectory)) {
     throw RunError(dos::kPathFileAccessError,
-                   located(std::string(kWorkDirectory)) +
+                   located(std::string(home::kWorkDirectory)) +
                        " cannot be emptied by this user: give this user write permission "
                        "there, or remove it (the run makes it)");
   }
-  for (const char* name : kListFiles) {
-    const std::string path = std::string("\\RUZUVI\\") + name;
+  for (const std::string_view name : kListFiles) {
+    const std::string path = std::string(home::kHome) + "\\" + std::string(name);
     if (dos::isDirectory(path)) {
       throw RunError(dos::kPathFileAccessError,
                      located(path) + " is a directory where the run writes a list file: remove it");
@@ -105,7 +107,7 @@ void checkHomeWrites() {
 }
 
 void readFields(RunState& s) {
-  std::unique_ptr<dos::File> config = dos::File::open("ruzuvi.cfg", dos::OpenMode::kInput);
+  std::unique_ptr<dos::File> config = dos::File::open(home::kConfiguration, dos::OpenMode::kInput);
   try {
     s.targetDir = fieldRead(*config);
     s.logPath = fieldRead(*config);
@@ -177,7 +179,9 @@ void checkWritableFile(const std::string& dosPath, const std::string& what) {
 
 void checkRunLog(const RunState& s) { checkWritableFile(s.logPath, "the run log"); }
 
-void checkSummaryReport() { checkWritableFile("ruzuvi.rpt", "the summary report"); }
+void checkSummaryReport() {
+  checkWritableFile(std::string(home::kSummaryReport), "the summary report");
+}
 
 // The events file, when one is asked for; a host path.
 void checkEventFile() {
@@ -215,8 +219,9 @@ void warnOfUnseenWriters(const RunState& s) {
 
 int checkSetup() {
   RunState s;
-  bool ok = report("home directory \\RUZUVI", [] { checkHome(); });
-  ok = ok && report("configuration file ruzuvi.cfg", [&] { readFields(s); });
+  bool ok = report("home directory " + std::string(home::kHome), [] { checkHome(); });
+  ok = ok &&
+       report("configuration file " + std::string(home::kConfiguration), [&] { readFields(s); });
   if (!ok) return 1;
   bool writes = report("work files in the home directory", [] { checkHomeWrites(); });
   bool all = report("target, quarantine and run log settings", [&] { checkConfiguration(s); });
@@ -224,10 +229,13 @@ int checkSetup() {
   warnOfUnseenWriters(s);
   all = report("quarantine directory", [&] { checkQuarantine(s); }) && all;
   all = report("run log", [&] { checkRunLog(s); }) && all;
-  all = report("summary report ruzuvi.rpt", [] { checkSummaryReport(); }) && all;
+  all =
+      report("summary report " + std::string(home::kSummaryReport), [] { checkSummaryReport(); }) &&
+      all;
   if (dos::eventFilePath()) all = report("events file", [] { checkEventFile(); }) && all;
   std::string workNote;
-  all = report("work directory \\RUZUVI\\TEMPDIR", [&] { workNote = checkWorkDirectory(false); }) &&
+  all = report("work directory " + std::string(home::kWorkDirectory),
+               [&] { workNote = checkWorkDirectory(false); }) &&
         all;
   if (!workNote.empty()) std::printf("   %s\n", workNote.c_str());
   all = report("interpreter, archiver and scanner", [] { checkTools(); }) && all;

@@ -13,7 +13,7 @@
 namespace zebscan {
 
 enum class UploadReadiness {
-  kReady,         // pinned, or unreadable (then examined as before, never clean)
+  kReady,         // pinned, or unreadable (then examined all the same, never clean)
   kStillWritten,  // held open for writing, or modified within the settling time
 };
 

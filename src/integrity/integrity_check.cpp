@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "src/run/home_layout.h"
 #include "src/run/screen.h"
 #include "src/tools/child_command.h"
+#include "src/tools/command_catalog.h"
 
 namespace zebscan {
 namespace {
@@ -75,11 +77,8 @@ IntegrityVerdict testArchive(Run& run) {
   std::uint64_t length = 0;
   std::string testOutput;
   run.step([&] { printLine({"ZEBScan is checking ", s.archiveName, " for ZIP errors.."}); });
-  run.step([&] {
-    runChildCommand("pkunzip -t " + quoted(s.targetDir) + "\\" + quoted(s.archiveName) +
-                    " > crcchk.lst");
-  });
-  run.step([&] { output = dos::File::open("crcchk.lst", dos::OpenMode::kBinary); });
+  run.step([&] { runChildCommand(testCommand(archiveArgument(s.targetDir, s.archiveName))); });
+  run.step([&] { output = dos::File::open(home::kTestOutput, dos::OpenMode::kBinary); });
   run.step([&] { length = openedFile(output).length(); });
   run.step([&] {
     if (length > kMaxTestOutput) throw RunError(dos::kOverflow);

@@ -13,6 +13,7 @@
 #include "src/run/diagnostics.h"
 #include "src/run/screen.h"
 #include "src/tools/child_command.h"
+#include "src/tools/command_catalog.h"
 
 namespace zebscan {
 namespace {
@@ -135,7 +136,7 @@ void deleteQuarantinedSource(const std::string& archive, const std::string& sour
   if (dos::pathIdentity(source) == identity) dos::setReadOnly(source, false);
   // Always the copied file's identity: whatever else holds the name now is
   // an upload nobody has looked at.
-  runChildCommand("del " + archive, {"ZEBSCAN_DELETE_IDENTITY=" + identity});
+  runChildCommand(archiveDeleteCommand(archive), {"ZEBSCAN_DELETE_IDENTITY=" + identity});
   const std::optional<std::string> after = dos::pathIdentity(source);
   if (!after) return;
   if (*after == identity) {
@@ -180,7 +181,7 @@ bool stillTheExaminedFile(Run& run, dos::File& original) {
 void quarantineArchive(Run& run, std::string_view separator, std::string_view reason) {
   RunState& s = run.state;
   run.evidence.reason = reason;
-  const std::string archive = quoted(s.targetDir) + "\\" + quoted(s.archiveName);
+  const std::string archive = archiveArgument(s.targetDir, s.archiveName);
   const std::string source = archivePath(s);
   const std::string copy = s.quarantineDir + "\\" + s.archiveName;
   // The archive as it is copied: the check and the delete go by this file,
@@ -203,7 +204,7 @@ void quarantineArchive(Run& run, std::string_view separator, std::string_view re
     aside = keepEarlierQuarantined(*original, copy);
     // The copy goes into the directory or fails: a directory that went
     // missing meanwhile never becomes a file of its name.
-    runChildCommand("copy " + archive + std::string(separator) + quoted(s.quarantineDir),
+    runChildCommand(quarantineCopyCommand(archive, separator, s.quarantineDir),
                     {"ZEBSCAN_COPY_INTO_DIRECTORY=1"});
   });
   run.step([&] {
@@ -267,7 +268,7 @@ void handleDamagedArchive(Run& run) {
           ? "damaged: " + run.evidence.testProblems
           : "not tested: the archiver's test gave no result (missing, or stopped before its end)";
   run.evidence.verdict = tested ? kVerdictDamaged : kVerdictNotExamined;
-  quarantineArchive(run, ",", reason);
+  quarantineArchive(run, kDamagedCopySeparator, reason);
   run.step([&] { moveTo(layout::kMessageLine); });
 }
 

@@ -3,7 +3,9 @@
 #include "platform/dos/directory.h"
 #include "src/run/diagnostics.h"
 #include "src/run/field_read.h"
+#include "src/run/home_layout.h"
 #include "src/tools/child_command.h"
+#include "src/tools/command_catalog.h"
 
 namespace zebscan {
 
@@ -19,17 +21,18 @@ void findUpload(Run& run) {
 
 void buildArchiveList(Run& run) {
   const RunState& s = run.state;
-  const std::string pattern = run.upload ? quoted(run.uploadName) : "*.zip";
-  run.step(
-      [&] { runChildCommand("dir/b " + quoted(s.targetDir) + "\\" + pattern + " > ruzuvi.ls0"); });
-  run.step([&] { runChildCommand("sort < ruzuvi.ls0 > ruzuvi.lst"); });
-  run.step([&] { runChildCommand("del ruzuvi.ls0 > nul"); });
+  const std::string listing = run.upload ? uploadListingCommand(s.targetDir, run.uploadName)
+                                         : archiveListingCommand(s.targetDir);
+  run.step([&] { runChildCommand(listing); });
+  run.step([&] { runChildCommand(archiveListSortCommand()); });
+  run.step([&] { runChildCommand(unsortedListDeleteCommand()); });
 }
 
 void checkArchiveListComplete(Run& run, std::time_t listedAt) {
   const RunState& s = run.state;
   if (run.upload) return;  // one name, looked for by itself
-  const std::size_t uploads = dos::countNormalFiles(s.targetDir + "\\*.zip", listedAt);
+  const std::size_t uploads =
+      dos::countNormalFiles(s.targetDir + "\\" + std::string(kArchivePattern), listedAt);
   if (static_cast<std::size_t>(s.totalArchives) >= uploads) return;
   const std::string shortfall = "the archive list names " + std::to_string(s.totalArchives) +
                                 " of the " + std::to_string(uploads) + " archives in " +
@@ -43,7 +46,7 @@ void checkArchiveListComplete(Run& run, std::time_t listedAt) {
 void countArchiveList(Run& run) {
   RunState& s = run.state;
   std::unique_ptr<dos::File> list;
-  run.step([&] { list = dos::File::open("ruzuvi.lst", dos::OpenMode::kInput); });
+  run.step([&] { list = dos::File::open(home::kArchiveList, dos::OpenMode::kInput); });
   run.step([&] { s.totalArchives = 0; });
   while (!run.atEnd(list)) {
     run.step([&] { s.totalArchives += 1; });

@@ -1,7 +1,9 @@
 #include "src/inventory/usage_snapshot.h"
 
+#include "src/run/home_layout.h"
 #include "src/run/line_read.h"
 #include "src/tools/child_command.h"
+#include "src/tools/command_catalog.h"
 
 namespace zebscan {
 namespace {
@@ -19,8 +21,8 @@ std::string takeUsageSnapshot(Run& run) {
   std::unique_ptr<dos::File> listing;
   std::string line, first, second;
   int found = 0;
-  run.step([&] { runChildCommand("dir/s " + quoted(s.targetDir) + "\\*.zip > zeb.1"); });
-  run.step([&] { listing = dos::File::open("zeb.1", dos::OpenMode::kInput); });
+  run.step([&] { runChildCommand(usageListingCommand(s.targetDir)); });
+  run.step([&] { listing = dos::File::open(home::kUsageListing, dos::OpenMode::kInput); });
   while (!run.atEnd(listing) && found == 0) {
     run.step([&] { line = lineRead(openedFile(listing)); });
     if (line.find("Total files listed:") != std::string::npos) {
@@ -32,7 +34,7 @@ std::string takeUsageSnapshot(Run& run) {
   }
   run.step([&] { closeFile(listing); });
   std::string usage = trimBlanks(first) + trimBlanks(second);
-  run.step([&] { runChildCommand("del zeb.1"); });
+  run.step([&] { runChildCommand(usageListingDeleteCommand()); });
   return usage;
 }
 

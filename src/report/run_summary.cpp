@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/dos/clock.h"
+#include "src/run/home_layout.h"
 #include "src/run/screen.h"
 
 namespace zebscan {
@@ -42,7 +43,7 @@ void writeSummaryReport(Run& run) {
   const RunState& s = run.state;
   std::unique_ptr<dos::File> report;
   auto writeLine = [&](const std::string& text) { openedFile(report).write(text + "\r\n"); };
-  run.step([&] { report = dos::File::open("ruzuvi.rpt", dos::OpenMode::kOutput); });
+  run.step([&] { report = dos::File::open(home::kSummaryReport, dos::OpenMode::kOutput); });
   run.step([&] { writeLine(kSquareRule); });
   run.step([&] {
     writeLine("ZEBScan run on " + dos::dateText() + " Start:" + s.startTime +

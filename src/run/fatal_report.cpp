@@ -3,34 +3,42 @@
 #include "platform/dos/access.h"
 #include "platform/dos/file.h"
 #include "platform/dos/process.h"
+#include "src/run/home_layout.h"
 #include "src/run/screen.h"
 
 namespace zebscan {
 namespace {
 
-// What is wrong with ruzuvi.cfg when it holds fewer than four fields.
+// The configuration file, as the operator is told it.
+std::string configuration() { return std::string(home::kConfiguration); }
+
+// What is wrong with the configuration file when it holds fewer than four
+// fields.
 std::string configurationFault() {
   std::string bytes;
   try {
-    auto file = dos::File::open("ruzuvi.cfg", dos::OpenMode::kInput);
+    auto file = dos::File::open(home::kConfiguration, dos::OpenMode::kInput);
     bytes = file->readAt(0, static_cast<std::size_t>(file->length()));
   } catch (const RunError&) {
-    return "ruzuvi.cfg cannot be read";
+    return configuration() + " cannot be read";
   }
-  if (bytes.empty()) return "ruzuvi.cfg is empty: it needs four lines ending in CR LF";
+  if (bytes.empty()) return configuration() + " is empty: it needs four lines ending in CR LF";
   if (bytes.find('\n') != std::string::npos && bytes.find('\r') == std::string::npos) {
-    return "the lines of ruzuvi.cfg end in LF alone: the file needs CR LF line ends "
-           "(for instance: sed -i 's/$/\\r/' ruzuvi.cfg)";
+    return "the lines of " + configuration() +
+           " end in LF alone: the file needs CR LF line ends (for instance: sed -i 's/$/\\r/' " +
+           configuration() + ")";
   }
-  return "ruzuvi.cfg holds fewer than four fields: it needs the target directory, the run "
-         "log, the quarantine directory and the pause flag, one per line, each ending in CR LF";
+  return configuration() +
+         " holds fewer than four fields: it needs the target directory, the run log, the "
+         "quarantine directory and the pause flag, one per line, each ending in CR LF";
 }
 
-std::string home() {
+std::string homeDirectory() {
+  const std::string name(home::kHome);
   try {
-    return "\\RUZUVI (" + dos::hostLocation("\\RUZUVI") + ")";
+    return name + " (" + dos::hostLocation(name) + ")";
   } catch (const RunError&) {
-    return "\\RUZUVI";
+    return name;
   }
 }
 
@@ -56,20 +64,20 @@ struct StopWhy {
 StopWhy why(const FatalStop& stop, std::string_view activity, const RunState& s) {
   const int code = stop.firstCode != 0 ? stop.firstCode : stop.code;
   if (activity.starts_with("making the home directory")) {
-    return {"the home directory " + home() +
-                " does not exist on the current drive: make it and put ruzuvi.cfg in it, or "
-                "start the run from the drive that holds it (ZEBSCAN_DRIVE_C)",
+    return {"the home directory " + homeDirectory() +
+                " does not exist on the current drive: make it and put " + configuration() +
+                " in it, or start the run from the drive that holds it (ZEBSCAN_DRIVE_C)",
             "home-missing"};
   }
   if (activity.starts_with("reading the configuration")) {
     if (code == dos::kInputPastEndOfFile) return {configurationFault(), "config-incomplete"};
     if (code == dos::kFileNotFound) {
-      return {"ruzuvi.cfg is missing in the home directory " + home() + ": copy " +
+      return {configuration() + " is missing in the home directory " + homeDirectory() + ": copy " +
                   exampleConfiguration() + " into it and edit its four lines",
               "config-missing"};
     }
     if (code == dos::kPermissionDenied) {
-      return {"ruzuvi.cfg is locked by another program", "config-locked"};
+      return {configuration() + " is locked by another program", "config-locked"};
     }
     return {stop.detail, "config-unreadable"};
   }
@@ -80,7 +88,7 @@ StopWhy why(const FatalStop& stop, std::string_view activity, const RunState& s)
   }
   if (activity.starts_with("finding the upload")) return {stop.detail, "upload-missing"};
   if (activity.starts_with("opening the run log")) {
-    const std::string log = "the run log \"" + s.logPath + "\" (line 2 of ruzuvi.cfg)";
+    const std::string log = "the run log \"" + s.logPath + "\" (line 2 of " + configuration() + ")";
     if (code == dos::kPermissionDenied) {
       return {log +
                   " is held by another run or program: only one run may use a run log at a "
@@ -102,10 +110,10 @@ StopWhy why(const FatalStop& stop, std::string_view activity, const RunState& s)
     return {stop.detail, "work-directory-blocked"};
   }
   if (activity.starts_with("writing the summary report")) {
-    return {
-        "ruzuvi.rpt in the home directory cannot be written (read-only, or a directory of "
-        "that name)",
-        "report-unwritable"};
+    return {std::string(home::kSummaryReport) +
+                " in the home directory cannot be written (read-only, or a directory of that "
+                "name)",
+            "report-unwritable"};
   }
   if (stop.code == dos::kBadFileNameOrNumber && activity.empty()) {
     return {"the run log could not be written (disk full?), so the run could not go on",

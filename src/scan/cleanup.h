@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "src/run/home_layout.h"
 #include "src/run/run.h"
 #include "src/scan/path_confinement.h"
 
@@ -34,19 +35,19 @@ void cleanWorkArea(Run& run);
 
 // Whether the first normal file matching `pattern` is named `expected`
 // (compared in upper case, as "KILLFILE.LST"). Raises no error.
-bool listFilePresent(const std::string& pattern, const std::string& expected);
+bool listFilePresent(std::string_view pattern, std::string_view expected);
 
 // Deletes each file named in the working list `listName` that lies below
 // `area`: one field read and one direct deletion (53 missing, 75
 // read-only) per line, each a step under the trap in force.
-void deleteListedFiles(Run& run, const std::string& listName,
-                       std::string_view area = kWorkDirectory);
+void deleteListedFiles(Run& run, std::string_view listName,
+                       std::string_view area = home::kWorkDirectory);
 
 // Removes each directory named in the working list `listName` that lies
 // below `area` (or is `area`, with Confinement::kAreaOrBelow): 75 not
 // empty, 76 missing, one step each.
-void removeListedDirectories(Run& run, const std::string& listName,
-                             std::string_view area = kWorkDirectory,
+void removeListedDirectories(Run& run, std::string_view listName,
+                             std::string_view area = home::kWorkDirectory,
                              Confinement confinement = Confinement::kBelow);
 
 }  // namespace zebscan

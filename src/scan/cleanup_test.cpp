@@ -86,7 +86,7 @@ TEST_F(CleanupTest, ListedDirectoriesAreRemovedOnlyBelowTheirArea) {
                 "C:\\OUTSIDE\r\n"
                 "C:\\RUZUVI\\..\\OUTSIDE\r\n"
                 "C:\\RUZUVI\r\n");
-  removeListedDirectories(stage_->run(), "zeb2.lst", kHomeDirectory);
+  removeListedDirectories(stage_->run(), "zeb2.lst", home::kHome);
   EXPECT_FALSE(exists("OLD"));
   EXPECT_TRUE(hostExists(test_support::driveRoot() + "/OUTSIDE"));
   EXPECT_TRUE(hostExists(home_));

@@ -6,6 +6,7 @@
 
 #include "platform/dos/directory.h"
 #include "src/run/field_read.h"
+#include "src/run/home_layout.h"
 #include "src/run/number_read.h"
 #include "src/run/screen.h"
 #include "src/scan/name_correction.h"
@@ -34,7 +35,7 @@ void parseEntryLine(Run& run, const std::string& line, EntryFields& fields,
   if (isDirectoryEntry(fields[kLengthField], fields[kAttrField])) {
     std::unique_ptr<dos::File> killDirs;
     std::string killLine;
-    run.step([&] { killDirs = dos::File::open("\\ruzuvi\\killdir.lst", OpenMode::kAppend); });
+    run.step([&] { killDirs = dos::File::open(home::kKillDirectoryListPath, OpenMode::kAppend); });
     run.step([&] { killLine = killDirectoryLine(s.entryName); });
     run.step([&] { openedFile(killDirs).write(killLine + "\r\n"); });
     run.step([&] { closeFile(killDirs); });
@@ -63,8 +64,8 @@ void parseContentsListing(Run& run) {
   run.evidence.listingComplete = false;
   run.evidence.listedFiles = 0;
   run.evidence.listedBytes = 0;
-  run.step([&] { killFiles = dos::File::open("killfile.lst", OpenMode::kOutput); });
-  run.step([&] { listing = dos::File::open("filelist.zeb", OpenMode::kInput); });
+  run.step([&] { killFiles = dos::File::open(home::kKillFileList, OpenMode::kOutput); });
+  run.step([&] { listing = dos::File::open(home::kContentsListing, OpenMode::kInput); });
   // A listing that failed to open has nothing to parse; the failed open is
   // the trap's to report.
   if (listing && listing->isOpen()) {
@@ -84,7 +85,7 @@ void parseContentsListing(Run& run) {
   run.evidence.listingComplete = ended;
   run.step([&] { closeFile(killFiles); });
   run.step([&] { closeFile(listing); });
-  run.step([&] { dos::changeDirectory("\\ruzuvi"); });
+  run.step([&] { dos::changeDirectory(home::kHomeLowerCase); });
 }
 
 }  // namespace zebscan

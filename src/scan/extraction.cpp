@@ -3,40 +3,42 @@
 #include "platform/dos/directory.h"
 #include "platform/dos/drive_map.h"
 #include "platform/dos/tree.h"
+#include "src/run/home_layout.h"
 #include "src/run/screen.h"
 #include "src/scan/path_confinement.h"
 #include "src/tools/child_command.h"
+#include "src/tools/command_catalog.h"
 
 namespace zebscan {
 
 bool inWorkDirectory() {
   const dos::DriveMap& map = dos::DriveMap::instance();
-  return samePath(map.currentDirectory(), map.absolute(kWorkDirectory));
+  return samePath(map.currentDirectory(), map.absolute(home::kWorkDirectory));
 }
 
 void extractArchive(Run& run) {
   const RunState& s = run.state;
   run.evidence.workDirectoryEmpty = false;
   run.evidence.extractionRan = false;
-  const std::string archive = quoted(s.targetDir) + "\\" + quoted(s.archiveName);
+  const std::string archive = archiveArgument(s.targetDir, s.archiveName);
   run.step([&] { clearRows(layout::kMessageRow, layout::kExtractionRows); });
   run.step([&] { moveTo(layout::kMessageLine); });
   run.step([&] { printLine({"Reading Contents of ", s.archiveName, "      "}); });
-  run.step([&] { runChildCommand("pkunzip -vr " + archive + " > filelist.zeb"); });
+  run.step([&] { runChildCommand(listingCommand(archive)); });
   run.step([&] { moveTo(layout::kFindingLine); });
   run.step([&] { printLine({"Unzipping File to Work Directory"}); });
-  run.step([&] { dos::makeDirectory("TEMPDIR"); });
-  run.step([&] { dos::changeDirectory("\\RUZUVI\\TEMPDIR"); });
+  run.step([&] { dos::makeDirectory(home::kWorkDirectoryName); });
+  run.step([&] { dos::changeDirectory(home::kWorkDirectory); });
   run.step([&] {
     // A failed change (already reported) leaves the home directory
     // current, where the archiver would overwrite the system's own files.
     if (!inWorkDirectory()) return;
-    run.evidence.workDirectoryEmpty = dos::emptyTree(kWorkDirectory, false);
+    run.evidence.workDirectoryEmpty = dos::emptyTree(home::kWorkDirectory, false);
     if (!run.evidence.workDirectoryEmpty) return;
     run.evidence.extractionRan = true;
-    runChildCommand("pkunzip -d -o -jhsr " + archive + " > nul");
+    runChildCommand(extractionCommand(archive));
   });
-  run.step([&] { dos::changeDirectory("\\RUZUVI"); });
+  run.step([&] { dos::changeDirectory(home::kHome); });
 }
 
 }  // namespace zebscan

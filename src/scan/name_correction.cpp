@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "src/run/home_layout.h"
 #include "src/run/number_read.h"
 
 namespace zebscan {
@@ -47,11 +48,11 @@ std::optional<std::string> correctedName(std::string_view entryName, std::string
 }
 
 std::string killFileLine(std::string_view entryName) {
-  return "\\RUZUVI\\TEMPDIR\\" + backslashed(entryName);
+  return std::string(home::kWorkDirectory) + "\\" + backslashed(entryName);
 }
 
 std::string killDirectoryLine(std::string_view entryName) {
-  std::string line = "\\ruzuvi\\tempdir\\" + backslashed(entryName);
+  std::string line = std::string(home::kWorkDirectoryLowerCase) + "\\" + backslashed(entryName);
   line.pop_back();
   return line;
 }

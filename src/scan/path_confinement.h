@@ -13,11 +13,6 @@
 
 namespace zebscan {
 
-// The work directory, where archives are extracted.
-inline constexpr std::string_view kWorkDirectory = "\\RUZUVI\\TEMPDIR";
-// The home directory, the system's own files.
-inline constexpr std::string_view kHomeDirectory = "\\RUZUVI";
-
 // Whether `path` and `area`, both absolute and normalised, name the same
 // directory: same drive, same components without regard to ASCII letter
 // case.
@@ -35,7 +30,7 @@ enum class Confinement {
 // `listedPath` made absolute against the current drive and directory,
 // with "." and ".." resolved, as the text to act on ("C:\RUZUVI\TEMPDIR\A")
 // when it lies below `area` (a path on the current drive, as
-// kWorkDirectory), or is `area` with Confinement::kAreaOrBelow; nothing
+// home::kWorkDirectory), or is `area` with Confinement::kAreaOrBelow; nothing
 // otherwise. "*" and "?" are ordinary characters here. Raises no error.
 std::optional<std::string> confinedPath(std::string_view listedPath, std::string_view area,
                                         Confinement confinement = Confinement::kBelow);

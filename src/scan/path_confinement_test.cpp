@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/run/home_layout.h"
 #include "test_support/stage_run.h"
 
 namespace zebscan {
@@ -14,32 +15,32 @@ TEST(PathConfinementTest, OnlyPathsBelowTheirAreaAreActedOn) {
     std::string_view area;
     const char* acted;  // nullptr: left alone
   } cases[] = {
-      {"\\RUZUVI\\TEMPDIR\\A.TXT", kWorkDirectory, "C:\\RUZUVI\\TEMPDIR\\A.TXT"},
-      {"\\ruzuvi\\tempdir\\DIR\\SUB", kWorkDirectory, "C:\\ruzuvi\\tempdir\\DIR\\SUB"},
-      {"C:\\RUZUVI\\TEMPDIR\\X", kWorkDirectory, "C:\\RUZUVI\\TEMPDIR\\X"},
-      {"c:\\Ruzuvi\\TempDir\\X", kWorkDirectory, "C:\\Ruzuvi\\TempDir\\X"},
-      {"TEMPDIR\\A", kWorkDirectory, "C:\\RUZUVI\\TEMPDIR\\A"},  // relative to home
-      {"\\RUZUVI\\TEMPDIR\\A\\.\\B", kWorkDirectory, "C:\\RUZUVI\\TEMPDIR\\A\\B"},
-      {"\\RUZUVI\\TEMPDIR\\A\\..\\B", kWorkDirectory, "C:\\RUZUVI\\TEMPDIR\\B"},
+      {"\\RUZUVI\\TEMPDIR\\A.TXT", home::kWorkDirectory, "C:\\RUZUVI\\TEMPDIR\\A.TXT"},
+      {"\\ruzuvi\\tempdir\\DIR\\SUB", home::kWorkDirectory, "C:\\ruzuvi\\tempdir\\DIR\\SUB"},
+      {"C:\\RUZUVI\\TEMPDIR\\X", home::kWorkDirectory, "C:\\RUZUVI\\TEMPDIR\\X"},
+      {"c:\\Ruzuvi\\TempDir\\X", home::kWorkDirectory, "C:\\Ruzuvi\\TempDir\\X"},
+      {"TEMPDIR\\A", home::kWorkDirectory, "C:\\RUZUVI\\TEMPDIR\\A"},  // relative to home
+      {"\\RUZUVI\\TEMPDIR\\A\\.\\B", home::kWorkDirectory, "C:\\RUZUVI\\TEMPDIR\\A\\B"},
+      {"\\RUZUVI\\TEMPDIR\\A\\..\\B", home::kWorkDirectory, "C:\\RUZUVI\\TEMPDIR\\B"},
       // Wildcards are ordinary characters.
-      {"\\RUZUVI\\TEMPDIR\\*.*", kWorkDirectory, "C:\\RUZUVI\\TEMPDIR\\*.*"},
+      {"\\RUZUVI\\TEMPDIR\\*.*", home::kWorkDirectory, "C:\\RUZUVI\\TEMPDIR\\*.*"},
       // Out of the work directory.
-      {"\\RUZUVI\\TEMPDIR\\..\\..\\x", kWorkDirectory, nullptr},
-      {"\\RUZUVI\\TEMPDIR\\..\\RUZUVI.CFG", kWorkDirectory, nullptr},
-      {"..\\..\\x", kWorkDirectory, nullptr},
-      {"\\RUZUVI\\TEMPDIR", kWorkDirectory, nullptr},  // the area itself
-      {"\\RUZUVI\\TEMPDIR\\.", kWorkDirectory, nullptr},
-      {"\\RUZUVI\\TEMPDIRX\\A", kWorkDirectory, nullptr},
-      {"\\RUZUVI\\KILLFILE.LST", kWorkDirectory, nullptr},
-      {"D:\\RUZUVI\\TEMPDIR\\A", kWorkDirectory, nullptr},  // another drive
-      {"", kWorkDirectory, nullptr},
-      {"\\", kWorkDirectory, nullptr},
+      {"\\RUZUVI\\TEMPDIR\\..\\..\\x", home::kWorkDirectory, nullptr},
+      {"\\RUZUVI\\TEMPDIR\\..\\RUZUVI.CFG", home::kWorkDirectory, nullptr},
+      {"..\\..\\x", home::kWorkDirectory, nullptr},
+      {"\\RUZUVI\\TEMPDIR", home::kWorkDirectory, nullptr},  // the area itself
+      {"\\RUZUVI\\TEMPDIR\\.", home::kWorkDirectory, nullptr},
+      {"\\RUZUVI\\TEMPDIRX\\A", home::kWorkDirectory, nullptr},
+      {"\\RUZUVI\\KILLFILE.LST", home::kWorkDirectory, nullptr},
+      {"D:\\RUZUVI\\TEMPDIR\\A", home::kWorkDirectory, nullptr},  // another drive
+      {"", home::kWorkDirectory, nullptr},
+      {"\\", home::kWorkDirectory, nullptr},
       // The directory pass may act anywhere below the home directory.
-      {"C:\\RUZUVI\\TEMPDIR", kHomeDirectory, "C:\\RUZUVI\\TEMPDIR"},
-      {"C:\\RUZUVI\\OLD", kHomeDirectory, "C:\\RUZUVI\\OLD"},
-      {"C:\\RUZUVI", kHomeDirectory, nullptr},
-      {"C:\\RUZUVI\\..\\ETC", kHomeDirectory, nullptr},
-      {"C:\\", kHomeDirectory, nullptr},
+      {"C:\\RUZUVI\\TEMPDIR", home::kHome, "C:\\RUZUVI\\TEMPDIR"},
+      {"C:\\RUZUVI\\OLD", home::kHome, "C:\\RUZUVI\\OLD"},
+      {"C:\\RUZUVI", home::kHome, nullptr},
+      {"C:\\RUZUVI\\..\\ETC", home::kHome, nullptr},
+      {"C:\\", home::kHome, nullptr},
   };
   for (const auto& c : cases) {
     std::optional<std::string> acted = confinedPath(c.path, c.area);

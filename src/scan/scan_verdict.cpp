@@ -7,13 +7,14 @@
 #include "platform/scan/report_format.h"
 #include "src/integrity/quarantine.h"
 #include "src/run/field_read.h"
+#include "src/run/home_layout.h"
 #include "src/run/line_read.h"
 #include "src/run/number_read.h"
 #include "src/run/screen.h"
 #include "src/scan/examination.h"
 #include "src/scan/operator_pause.h"
-#include "src/scan/path_confinement.h"
 #include "src/tools/child_command.h"
+#include "src/tools/command_catalog.h"
 
 namespace zebscan {
 namespace {
@@ -83,7 +84,7 @@ void movePossiblyInfected(Run& run, const std::string& reportPath, std::string_v
       run.writeLogLine({"--> ", s.archiveName, " was not examined in full: ", shortfall});
     });
   }
-  quarantineArchive(run, " ,", reason);
+  quarantineArchive(run, kInfectedCopySeparator, reason);
 }
 
 void scanWorkDirectory(Run& run) {
@@ -93,18 +94,17 @@ void scanWorkDirectory(Run& run) {
   std::string shortfall;  // why the archive was not examined in full
   std::string findings;
   // What only the upload holds is scanned too (its headers, comments and
-  // extra fields: docs/scan.md); the command line stays as it is.
-  run.step([&] {
-    runChildCommand(std::string(kScanCommand), {"ZEBSCAN_SCAN_UPLOAD=" + archivePath(s)});
-  });
+  // extra fields: docs/scan.md): the scanner is told the upload through its
+  // environment, and its command line names the work directory alone.
+  run.step([&] { runChildCommand(scanCommand(), {"ZEBSCAN_SCAN_UPLOAD=" + archivePath(s)}); });
   run.step([&] { clearRows(layout::kFindingRow, layout::kMessageRows - 1); });
-  run.step([&] { dos::changeDirectory("\\RUZUVI"); });
-  verdictLine = readScanVerdict(run, "zebvscn.1");
+  run.step([&] { dos::changeDirectory(home::kHome); });
+  verdictLine = readScanVerdict(run, std::string(home::kScanReport));
   // Clean only on positive evidence: a report that could not be read, holds
   // no line, or does not cover every listed file, and an extraction that
   // did not write them all, show that something was not looked at.
   run.step([&] {
-    const ScanCoverage coverage = readScanCoverage("zebvscn.1");
+    const ScanCoverage coverage = readScanCoverage(std::string(home::kScanReport));
     findings = coverage.findings;
     run.evidence.found = coverage.found;
     run.evidence.notExamined = coverage.notExamined;
@@ -112,7 +112,8 @@ void scanWorkDirectory(Run& run) {
     run.evidence.scanUnreported = !coverage.complete;
     infected = verdictLine.empty() || possiblyInfected(verdictLine);
     if (!infected) {
-      shortfall = incompleteExamination(run.evidence, dos::summarizeTree(kWorkDirectory), coverage);
+      shortfall =
+          incompleteExamination(run.evidence, dos::summarizeTree(home::kWorkDirectory), coverage);
       infected = !shortfall.empty();
     }
   });
@@ -127,9 +128,9 @@ void scanWorkDirectory(Run& run) {
         !run.evidence.found.empty() ||
         (!verdictLine.empty() && run.evidence.notExamined.empty() && shortfall.empty());
     run.evidence.verdict = found ? kVerdictPossiblyInfected : kVerdictNotExamined;
-    movePossiblyInfected(run, "zebvscn.1", shortfall, reason);
+    movePossiblyInfected(run, std::string(home::kScanReport), shortfall, reason);
   }
-  run.step([&] { runChildCommand("del zebvscn.1 > nul"); });
+  run.step([&] { runChildCommand(scanReportDeleteCommand()); });
   run.step([&] { clearRows(layout::kFindingRow, layout::kMessageRows - 1); });
 }
 

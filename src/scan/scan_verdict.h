@@ -17,13 +17,9 @@
 
 namespace zebscan {
 
-// The scanner's command line (its report goes to "\ruzuvi\zebvscn.1").
-inline constexpr std::string_view kScanCommand =
-    "scan \\ruzuvi\\tempdir\\*.* /nomem /sub /report \\ruzuvi\\zebvscn.1 > nul";
-
-// Runs the scanner, reads its verdict and moves a possibly infected
-// archive to quarantine after showing and logging it; deletes the report.
-// Entered and left with the home directory current.
+// Runs the scanner (scanCommand() of the command catalog), reads its verdict and moves a possibly
+// infected archive to quarantine after showing and logging it; deletes the report. Entered and left
+// with the home directory current.
 void scanWorkDirectory(Run& run);
 
 // Shows and logs the archive at hand as possibly infected (with the pause

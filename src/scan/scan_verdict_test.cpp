@@ -10,6 +10,10 @@
 namespace zebscan {
 namespace {
 
+// The scanner's command line over the work directory.
+const char kScanLine[] =
+    "scan \\ruzuvi\\tempdir\\*.* /nomem /sub /report \\ruzuvi\\zebvscn.1 > nul";
+
 using test_support::readHostFile;
 using test_support::trapLine;
 using test_support::writeHostFile;
@@ -130,7 +134,7 @@ TEST_F(ScanStageTest, APossiblyInfectedArchiveIsLoggedWithItsReportAndMoved) {
   for (int row = 11; row <= 18; ++row) EXPECT_EQ(console().row(row), "") << "row " << row;
   EXPECT_EQ(stage().run().evidence.verdict, kVerdictPossiblyInfected);  // the scanner says so
   EXPECT_EQ(scanner.commands(),
-            (std::vector<std::string>{std::string(kScanCommand), "copy \\TARGET\\A.ZIP ,\\BAD",
+            (std::vector<std::string>{kScanLine, "copy \\TARGET\\A.ZIP ,\\BAD",
                                       "del \\TARGET\\A.ZIP", "del zebvscn.1 > nul"}));
 }
 
@@ -154,8 +158,7 @@ TEST_F(ScanStageTest, ACleanArchiveLeavesNoTrace) {
   EXPECT_EQ(stage().state().movedCount, 4);
   EXPECT_TRUE(test_support::hostExists(test_support::driveRoot() + "/TARGET/A.ZIP"));
   EXPECT_FALSE(test_support::hostExists(home_ + "/zebvscn.1"));
-  EXPECT_EQ(scanner.commands(),
-            (std::vector<std::string>{std::string(kScanCommand), "del zebvscn.1 > nul"}));
+  EXPECT_EQ(scanner.commands(), (std::vector<std::string>{kScanLine, "del zebvscn.1 > nul"}));
 }
 
 TEST_F(ScanStageTest, AReportWithoutFindingsThatDoesNotCoverTheListingIsNoEvidence) {

@@ -3,15 +3,21 @@
 #include "platform/dos/ascii_case.h"
 #include "platform/dos/upload_pin.h"
 #include "src/integrity/examined_upload.h"
+#include "src/run/home_layout.h"
 #include "src/run/screen.h"
 #include "src/scan/examination.h"
 #include "src/scan/scan_verdict.h"
 #include "src/tools/child_command.h"
+#include "src/tools/command_catalog.h"
 
 namespace zebscan {
 namespace {
 
-constexpr char kReport[] = "zebvscn.1";
+// An archive cut short is scanned as bytes alone: it cannot be opened, and
+// its bytes are what there is to look at.
+UploadScan scanOf(UploadKind kind) {
+  return kind == UploadKind::kCutShortArchive ? UploadScan::kBytesOnly : UploadScan::kAsItIs;
+}
 
 // Why the report does not show the upload examined in full; empty when it
 // does.
@@ -29,25 +35,22 @@ bool namesZipArchive(std::string_view dosName) {
   return dosName.size() > 4 && dos::asciiUpper(dosName.substr(dosName.size() - 4)) == ".ZIP";
 }
 
-std::string uploadScanCommand(const RunState& s, UploadKind kind) {
-  return "scan " + quoted(s.targetDir) + "\\" + quoted(s.archiveName) +
-         (kind == UploadKind::kCutShortArchive ? " /bytes" : "") +
-         " /nomem /report \\ruzuvi\\zebvscn.1 > nul";
-}
-
 void scanUploadAsItIs(Run& run, UploadKind kind) {
   const RunState& s = run.state;
   run.step([&] { printLine({"ZEBScan is scanning ", s.archiveName, " as it is.."}); });
-  run.step([&] { runChildCommand(uploadScanCommand(s, kind)); });
-  const std::string verdictLine = readScanVerdict(run, kReport);
-  const ScanCoverage coverage = readScanCoverage(kReport);
+  run.step([&] {
+    runChildCommand(uploadScanCommand(archiveArgument(s.targetDir, s.archiveName), scanOf(kind)));
+  });
+  const std::string report(home::kScanReport);
+  const std::string verdictLine = readScanVerdict(run, report);
+  const ScanCoverage coverage = readScanCoverage(report);
   run.evidence.found = coverage.found;
   run.evidence.notExamined = coverage.notExamined;
   run.evidence.engine = coverage.engine;
   run.evidence.scanUnreported = !coverage.complete;
   if (!coverage.found.empty()) {
     run.evidence.verdict = kVerdictPossiblyInfected;
-    movePossiblyInfected(run, kReport, {}, "possible virus: " + coverage.findings);
+    movePossiblyInfected(run, report, {}, "possible virus: " + coverage.findings);
   } else if (const std::string why = unexamined(verdictLine, coverage); !why.empty()) {
     leaveForNextRun(run, "could not be examined and was left in the target directory", why);
     run.evidence.verdict = kVerdictNotExamined;
@@ -59,7 +62,7 @@ void scanUploadAsItIs(Run& run, UploadKind kind) {
                         " seconds ago (ZEBSCAN_SETTLE_SECONDS); a scan of its bytes found "
                         "nothing, and a night's run judges it once it has settled");
   }
-  run.step([&] { runChildCommand("del zebvscn.1 > nul"); });
+  run.step([&] { runChildCommand(scanReportDeleteCommand()); });
   run.step([&] { clearRows(layout::kFindingRow, layout::kMessageRows - 1); });
 }
 

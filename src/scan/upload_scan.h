@@ -23,15 +23,11 @@ enum class UploadKind {
 // Whether `dosName` is one a night's run takes: "*.ZIP" in any letter case.
 bool namesZipArchive(std::string_view dosName);
 
-// The scanner's command line for the upload at hand by itself (its report
-// goes to "\ruzuvi\zebvscn.1", as the work directory's scan does). An
-// archive cut short is scanned as bytes alone ("/bytes"): it cannot be
-// opened, and its bytes are what there is to look at.
-std::string uploadScanCommand(const RunState& s, UploadKind kind);
-
-// Scans the upload at hand as it is and acts on the verdict as above,
-// recording it in `run.evidence`; deletes the report. Entered and left with
-// the home directory current.
+// Scans the upload at hand as it is (the command catalog's
+// uploadScanCommand: an archive cut short as bytes alone, since it cannot
+// be opened; the report goes where the work directory's scan puts it),
+// acts on the verdict as above, recording it in `run.evidence`, and
+// deletes the report. Entered and left with the home directory current.
 void scanUploadAsItIs(Run& run, UploadKind kind);
 
 }  // namespace zebscan
