@@ -95,7 +95,7 @@ UploadPin pinUpload(std::string_view dosPath) {
   if (after.st_size != before.st_size ||
       nanoseconds(after.st_mtim) != nanoseconds(before.st_mtim) ||
       nanoseconds(after.st_ctim) != nanoseconds(before.st_ctim)) {
-    throw DosError(kPermissionDenied, host.path + " changed while it was read");
+    throw DosError(kChangedWhileRead, host.path + " changed while it was read");
   }
   pin.identity = std::to_string(after.st_dev) + ":" + std::to_string(after.st_ino);
   pin.size = static_cast<std::uint64_t>(after.st_size);
@@ -165,25 +165,6 @@ bool writersInProc(const UploadPin& pin) {
 bool heldOpenForWriting(const UploadPin& pin) {
   if (const std::optional<bool> held = leaseSaysHeld(pin)) return *held;
   return writersInProc(pin);
-}
-
-int settleSeconds() {
-  constexpr int kDefault = 60;
-  const char* value = std::getenv("ZEBSCAN_SETTLE_SECONDS");
-  if (value == nullptr || *value == '\0') return kDefault;
-  int seconds = 0;
-  const std::string_view text(value);
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-  return error == std::errc() && end == text.data() + text.size() && seconds >= 0 ? seconds
-                                                                                  : kDefault;
-}
-
-bool stillSettling(const UploadPin& pin, int seconds) {
-  if (seconds <= 0) return false;
-  struct timespec now;
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  const std::int64_t age = nanoseconds(now) - std::max(pin.modifiedNs, pin.changedNs);
-  return age < static_cast<std::int64_t>(seconds) * 1'000'000'000LL;
 }
 
 }  // namespace dos

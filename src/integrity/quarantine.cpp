@@ -9,6 +9,7 @@
 #include "platform/dos/dos_name.h"
 #include "platform/dos/partial_copies.h"
 #include "platform/dos/path_resolver.h"
+#include "src/integrity/archive_verdict.h"
 #include "src/integrity/examined_upload.h"
 #include "src/run/diagnostics.h"
 #include "src/run/screen.h"
@@ -169,8 +170,8 @@ void requireQuarantineDirectory(const std::string& quarantineDir) {
 bool stillTheExaminedFile(Run& run, dos::File& original) {
   const std::optional<dos::UploadPin>& pin = run.evidence.pin;
   if (!pin) return true;
-  const bool same = original.identity().starts_with(pin->identity + ":") &&
-                    compareWithPin(run) == UploadNow::kPinned;
+  const bool same =
+      original.identity().starts_with(pin->identity + ":") && compareWithPin(run) == PinNow::kSame;
   if (!same) run.evidence.changed = true;
   return same;
 }
@@ -261,13 +262,9 @@ void handleDamagedArchive(Run& run) {
   run.step([&] { printLine({"--> ZEBScan is moving ", s.archiveName, " to ", s.quarantineDir}); });
   run.step([&] { run.writeLogLine({"-> ZEBScan detected that ", s.archiveName, " had Errors"}); });
   run.step([&] { run.writeLogLine({"--> ", s.archiveName, " was moved to ", s.quarantineDir}); });
-  const bool tested = !run.evidence.testProblems.empty();
-  const std::string reason =
-      tested
-          ? "damaged: " + run.evidence.testProblems
-          : "not tested: the archiver's test gave no result (missing, or stopped before its end)";
-  run.evidence.verdict = tested ? kVerdictDamaged : kVerdictNotExamined;
-  quarantineArchive(run, ",", reason);
+  const ArchiveVerdict verdict = judgeArchive(run.evidence);
+  run.evidence.verdict = verdict.word;
+  quarantineArchive(run, ",", verdict.reason);
   run.step([&] { moveTo(layout::kMessageLine); });
 }
 
