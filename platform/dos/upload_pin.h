@@ -9,9 +9,13 @@
 // cut short or replaced makes another pin.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/dos/file_identity.h"
 
 namespace dos {
 
@@ -21,7 +25,7 @@ namespace dos {
 inline constexpr int kChangedWhileRead = 170;
 
 struct UploadPin {
-  std::string identity;  // "dev:ino" of the host file
+  FileId file;  // the host file
   std::uint64_t size = 0;
   std::int64_t modifiedNs = 0;  // modification time, ns since the epoch
   std::int64_t changedNs = 0;   // inode change time: no one can set it back
@@ -40,6 +44,11 @@ struct UploadPin {
 // file or a link, 76 for a missing directory on the way, and the read's
 // code when it cannot be read.
 UploadPin pinUpload(std::string_view dosPath);
+
+// Whether a file's fstat before and after the read of its bytes show
+// it unchanged: the same size, modification time and change time. A
+// write of the same length moves the times alone.
+bool unchangedWhileRead(const struct stat& before, const struct stat& after);
 
 // The SHA-256 of what the descriptor `fd` reads from its current offset
 // to the end, lower-case hexadecimal. Raises the read's code on failure.

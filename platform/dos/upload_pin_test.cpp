@@ -93,6 +93,32 @@ TEST_F(UploadPinTest, EveryChangeToTheFileMakesAnotherPin) {
   }
 }
 
+// Any move of the size or of either time during the read is a change.
+TEST(UnchangedWhileRead, TheSizeAndBothTimesMustStayPut) {
+  struct stat before {};
+  before.st_size = 100;
+  before.st_mtim = {1000, 5};
+  before.st_ctim = {1000, 7};
+  const struct {
+    const char* change;
+    std::function<void(struct stat&)> apply;
+    bool unchanged;
+  } cases[] = {
+      {"nothing", [](struct stat&) {}, true},
+      {"the size", [](struct stat& s) { s.st_size += 1; }, false},
+      {"the modification time, by a nanosecond", [](struct stat& s) { s.st_mtim.tv_nsec += 1; },
+       false},
+      {"the modification time, by a second", [](struct stat& s) { s.st_mtim.tv_sec += 1; }, false},
+      {"the change time", [](struct stat& s) { s.st_ctim.tv_nsec += 1; }, false},
+      {"the access time", [](struct stat& s) { s.st_atim.tv_sec += 1; }, true},
+  };
+  for (const auto& c : cases) {
+    struct stat after = before;
+    c.apply(after);
+    EXPECT_EQ(unchangedWhileRead(before, after), c.unchanged) << c.change;
+  }
+}
+
 TEST_F(UploadPinTest, OnlyARegularFileIsPinnedAndNothingIsFollowedOrWaitedFor) {
   writeHostFile(host("REAL.ZIP"), "PK");
   std::filesystem::create_symlink(host("REAL.ZIP"), host("LINK.ZIP"));

@@ -132,12 +132,12 @@ std::string arrivedCopy(dos::File& original, const std::string& copy,
 // stands for now (a case variant, game.zip once GAME.ZIP is gone) is an
 // upload of its own, listed by itself.
 void deleteQuarantinedSource(const std::string& archive, const std::string& source,
-                             const std::string& identity, const std::string& sourceHost) {
+                             const dos::FileIdentity& identity, const std::string& sourceHost) {
   if (dos::pathIdentity(source) == identity) dos::setReadOnly(source, false);
   // Always the copied file's identity: whatever else holds the name now is
   // an upload nobody has looked at.
-  runChildCommand("del " + archive, {"ZEBSCAN_DELETE_IDENTITY=" + identity});
-  const std::optional<std::string> after = dos::pathIdentity(source);
+  runChildCommand("del " + archive, {"ZEBSCAN_DELETE_IDENTITY=" + identity.text()});
+  const std::optional<dos::FileIdentity> after = dos::pathIdentity(source);
   if (!after) return;
   if (*after == identity) {
     throw RunError(dos::kPathFileAccessError,
@@ -170,8 +170,7 @@ void requireQuarantineDirectory(const std::string& quarantineDir) {
 bool stillTheExaminedFile(Run& run, dos::File& original) {
   const std::optional<dos::UploadPin>& pin = run.evidence.pin;
   if (!pin) return true;
-  const bool same =
-      original.identity().starts_with(pin->identity + ":") && compareWithPin(run) == PinNow::kSame;
+  const bool same = original.identity().file == pin->file && compareWithPin(run) == PinNow::kSame;
   if (!same) run.evidence.changed = true;
   return same;
 }
@@ -187,7 +186,7 @@ void quarantineArchive(Run& run, std::string_view separator, std::string_view re
   // The archive as it is copied: the check and the delete go by this file,
   // not by its name.
   std::unique_ptr<dos::File> original;
-  std::string identity;
+  dos::FileIdentity identity;
   std::string sourceHost;
   std::optional<PutAside> aside;
   std::string arrived;
