@@ -4,7 +4,6 @@
 #include "platform/dos/cpu_placement.h"
 #include "platform/dos/directory.h"
 #include "platform/dos/lock_wait.h"
-#include "platform/dos/partial_copies.h"
 #include "platform/dos/process.h"
 #include "platform/dos/stop_signals.h"
 #include "platform/dos/tree.h"
@@ -14,6 +13,7 @@
 #include "src/integrity/archive_verdict.h"
 #include "src/integrity/examined_upload.h"
 #include "src/integrity/integrity_check.h"
+#include "src/integrity/partial_copy_rules.h"
 #include "src/integrity/quarantine.h"
 #include "src/inventory/archive_list.h"
 #include "src/inventory/usage_snapshot.h"
@@ -56,7 +56,7 @@ void prepareWorkArea(Run& run) {
                     error.detail()};
   }
   dos::emptyTree(kWorkDirectory, false);
-  dos::removeStalePartialCopies(run.state.quarantineDir);
+  removeLeftoverQuarantineCopies(run.state.quarantineDir);
 }
 
 // Finishes the start of the scan engine begun with the run (the signatures

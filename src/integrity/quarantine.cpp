@@ -11,6 +11,7 @@
 #include "platform/dos/path_resolver.h"
 #include "src/integrity/archive_verdict.h"
 #include "src/integrity/examined_upload.h"
+#include "src/integrity/partial_copy_rules.h"
 #include "src/run/diagnostics.h"
 #include "src/run/screen.h"
 #include "src/tools/child_command.h"
@@ -118,7 +119,7 @@ std::string arrivedCopy(dos::File& original, const std::string& copy,
     if (n > 0 && !fileAt(candidate)) break;
   }
   const std::uint64_t size = original.length();
-  if (dos::lacksSpaceFor(quarantineDir, size)) {
+  if (quarantineLacksSpaceFor(quarantineDir, size)) {
     throw RunError(dos::kDiskFull, "no space left in the quarantine directory " + quarantineDir +
                                        " for the copy (" + std::to_string(size) +
                                        " bytes); the archive stays");
