@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds from scratch (with AddressSanitizer and
-# UndefinedBehaviorSanitizer, warnings as errors) and runs every test; then
+# UndefinedBehaviorSanitizer, warnings as errors) and runs every test and
+# the safety mutations (scripts/mutate.sh); then
 # builds the fuzz targets with clang and runs each for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,6 +28,11 @@ echo "== tests"
 # (clamav-daemon started with a downloaded database) is never asked.
 export ZEBSCAN_CLAMD_CONF=/dev/null
 ctest --test-dir build-test --output-on-failure -j "$(nproc)"
+
+echo "== safety mutations"
+# Each safety rule of docs/safety.md broken in turn, its unit tests rebuilt
+# incrementally in build-test and run: under a minute in all.
+scripts/mutate.sh build-test
 
 echo "== fuzz build"
 # clang-16: Debian's default clang, 14, cannot build the tree (std::source_location).

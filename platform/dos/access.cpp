@@ -14,7 +14,7 @@
 
 namespace dos {
 
-std::optional<std::string> pathIdentity(std::string_view dosPath) {
+std::optional<FileIdentity> pathIdentity(std::string_view dosPath) {
   try {
     return fileIdentity(dosPath);
   } catch (const DosError&) {

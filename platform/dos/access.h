@@ -7,11 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/file_identity.h"
+
 namespace dos {
 
 // The identity (file_identity.h) of the regular file `dosPath` names, or
 // nothing when there is none there.
-std::optional<std::string> pathIdentity(std::string_view dosPath);
+std::optional<FileIdentity> pathIdentity(std::string_view dosPath);
 
 // Whether `dosPath` names an existing directory (not a link to one).
 bool isDirectory(std::string_view dosPath);

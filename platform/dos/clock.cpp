@@ -50,6 +50,12 @@ std::string dateText() {
 
 std::time_t secondsNow() { return std::time(nullptr); }
 
+std::int64_t nanosecondsNow() {
+  struct timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
 std::string formatRfc3339(const std::tm& local, long offsetSeconds) {
   char text[64];
   const char sign = offsetSeconds < 0 ? '-' : '+';

@@ -1,6 +1,7 @@
 // The system clock in DOS forms.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -14,6 +15,8 @@ std::string dateText();
 
 // The clock's time in seconds since the epoch.
 std::time_t secondsNow();
+// The same in nanoseconds (the real-time clock, as file times are).
+std::int64_t nanosecondsNow();
 
 // The local time now as RFC 3339 with its offset from UTC,
 // "2026-12-26T03:34:13+01:00", for records a machine reads.

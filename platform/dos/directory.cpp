@@ -138,7 +138,7 @@ void deleteFile(std::string_view dosPath) {
   deleteTarget(target);
 }
 
-bool deleteFileIfIdentity(std::string_view dosPath, std::string_view identity) {
+bool deleteFileIfIdentity(std::string_view dosPath, const FileIdentity& identity) {
   DeleteTarget target;
   findDeleteTarget(dosPath, target);
   if (!S_ISREG(target.st.st_mode) || fileIdentity(target.st) != identity) return false;

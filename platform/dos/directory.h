@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/file_identity.h"
+
 namespace dos {
 
 // Makes a directory. Raises 75 when it exists already or access is
@@ -33,7 +35,7 @@ void deleteFile(std::string_view dosPath);
 // deleteFile, but only when the entry is still the file whose identity
 // text (file_identity.h) is `identity`: false, the entry left alone, when
 // it is another file now.
-bool deleteFileIfIdentity(std::string_view dosPath, std::string_view identity);
+bool deleteFileIfIdentity(std::string_view dosPath, const FileIdentity& identity);
 
 // Sets or clears the read-only attribute of a regular file: clearing gives
 // the owner write permission, setting takes every write permission away.

@@ -203,7 +203,7 @@ TEST_F(DirectoryTest, ANameBeginningWithADotIsAnOrdinaryFile) {
 
 TEST_F(DirectoryTest, DeleteByIdentityRemovesOnlyTheFileThatWasChecked) {
   writeHostFile(dir_ + "/up.zip", "first");
-  const std::string identity = fileIdentity("UP.ZIP");
+  const FileIdentity identity = fileIdentity("UP.ZIP");
   fs::remove(dir_ + "/up.zip");
   writeHostFile(dir_ + "/up.zip", "re-sent under the same name");
   EXPECT_FALSE(deleteFileIfIdentity("up.zip", identity));

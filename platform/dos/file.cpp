@@ -119,7 +119,7 @@ std::unique_ptr<File> File::open(std::string_view dosPath, OpenMode mode) {
 
 File::~File() { close(); }
 
-std::string File::identity() {
+FileIdentity File::identity() {
   if (!isOpen()) throw DosError(kBadFileNameOrNumber);
   if (null_) throw DosError(kPathFileAccessError);
   struct stat st;

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/file_identity.h"
+
 namespace dos {
 
 enum class OpenMode {
@@ -46,10 +48,10 @@ class File {
   // take them in full, closing the file at the same time.
   void write(std::string_view bytes);
 
-  // The identity text of the open file (file_identity.h), for a later
+  // The identity of the open file (file_identity.h), for a later
   // delete that must remove this very file. Raises 52 when closed, 75 for
   // the null device.
-  std::string identity();
+  FileIdentity identity();
 
   // Length in bytes. Raises 52 when closed.
   std::uint64_t length();

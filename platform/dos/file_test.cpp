@@ -140,10 +140,23 @@ TEST_F(FileTest, AnOpenFileGivesTheIdentityOfThatFile) {
   auto file = File::open("ID.ZIP", OpenMode::kInput);
   struct stat st;
   ASSERT_EQ(lstat((dir_ + "/id.zip").c_str(), &st), 0);
-  EXPECT_EQ(file->identity(),
+  EXPECT_EQ(file->identity().text(),
             std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) +
                 ":5:" + std::to_string(st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec));
   EXPECT_EQ(file->identity(), fileIdentity("id.zip"));
+  // The text form goes to the interpreter's del and back, unchanged.
+  EXPECT_EQ(FileIdentity::fromText(file->identity().text()), file->identity());
+  for (const char* text : {"", "1:2:3", "1:2:3:4:5", "1:2:3:x", "1:2::4", "a:2:3:4", "1:2:3:4 "}) {
+    EXPECT_EQ(FileIdentity::fromText(text), std::nullopt) << text;
+  }
+  // Another file, or the same one at another length or time, is another identity.
+  const FileIdentity same = file->identity();
+  FileIdentity moved = same;
+  moved.file.inode += 1;
+  EXPECT_NE(moved, same);
+  moved = same;
+  moved.modifiedNs += 1;
+  EXPECT_NE(moved, same);
 }
 
 TEST_F(FileTest, AFileLockedByAnotherProcessIsPermissionDenied) {

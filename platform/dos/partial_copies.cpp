@@ -66,7 +66,7 @@ bool noSpace(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
 
 }  // namespace
 
-bool lacksSpaceFor(std::string_view dosDir, std::uint64_t bytes) {
+bool probeLacksSpace(std::string_view dosDir, std::uint64_t probeBytes) {
   HostPath dir;
   try {
     dir = resolvePath(dosDir);
@@ -82,7 +82,7 @@ bool lacksSpaceFor(std::string_view dosDir, std::uint64_t bytes) {
   // Held as a copy's partial file is, so that no other run's cleanup takes it.
   ::flock(fd, LOCK_EX | LOCK_NB);
   const std::vector<char> zeros(64 * 1024, 0);
-  std::uint64_t left = std::min(bytes, kSpaceProbeBytes);
+  std::uint64_t left = probeBytes;
   bool full = false;
   while (left > 0 && !full) {
     const ssize_t wrote = hostWrite(fd, zeros.data(), std::min<std::uint64_t>(left, zeros.size()));

@@ -20,12 +20,11 @@ std::size_t removeStalePartialCopies(std::string_view dosDir);
 // The same for a host directory.
 std::size_t removeStalePartialCopiesInHostDirectory(const std::string& hostDir);
 
-// Whether a copy of `bytes` bytes into the DOS directory `dosDir` fails
+// Whether writing `probeBytes` bytes into the DOS directory `dosDir` fails
 // for want of space (a full disk or quota): a probe named as a partial
-// copy is written there, up to kSpaceProbeBytes of it, under the copy's
-// lock, and removed. False when the probe's writes go through or fail for
-// another reason, and for a directory that is missing.
-inline constexpr std::uint64_t kSpaceProbeBytes = 1 << 20;
-bool lacksSpaceFor(std::string_view dosDir, std::uint64_t bytes);
+// copy is written there under the copy's lock, and removed. False when the
+// probe's writes go through or fail for another reason, and for a
+// directory that is missing.
+bool probeLacksSpace(std::string_view dosDir, std::uint64_t probeBytes);
 
 }  // namespace dos

@@ -62,6 +62,12 @@ bool isNumber(const char* name) {
 
 }  // namespace
 
+bool unchangedWhileRead(const struct stat& before, const struct stat& after) {
+  return after.st_size == before.st_size &&
+         nanoseconds(after.st_mtim) == nanoseconds(before.st_mtim) &&
+         nanoseconds(after.st_ctim) == nanoseconds(before.st_ctim);
+}
+
 std::string sha256OfDescriptor(int fd) {
   sha256_ctx context;
   sha256_init(&context);
@@ -92,12 +98,10 @@ UploadPin pinUpload(std::string_view dosPath) {
   pin.sha256 = sha256OfDescriptor(file.fd);
   struct stat after;
   if (hostFstat(file.fd, &after) != 0) throwHostError(errno, HostOp::kRead, host.path);
-  if (after.st_size != before.st_size ||
-      nanoseconds(after.st_mtim) != nanoseconds(before.st_mtim) ||
-      nanoseconds(after.st_ctim) != nanoseconds(before.st_ctim)) {
-    throw DosError(kPermissionDenied, host.path + " changed while it was read");
+  if (!unchangedWhileRead(before, after)) {
+    throw DosError(kChangedWhileRead, host.path + " changed while it was read");
   }
-  pin.identity = std::to_string(after.st_dev) + ":" + std::to_string(after.st_ino);
+  pin.file = fileIdOf(after);
   pin.size = static_cast<std::uint64_t>(after.st_size);
   pin.modifiedNs = nanoseconds(after.st_mtim);
   pin.changedNs = nanoseconds(after.st_ctim);
@@ -119,8 +123,7 @@ std::optional<bool> leaseSaysHeld(const UploadPin& pin) {
   const Descriptor file{
       hostOpen(pin.hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
   struct stat st;
-  if (file.fd < 0 || hostFstat(file.fd, &st) != 0 ||
-      std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) != pin.identity) {
+  if (file.fd < 0 || hostFstat(file.fd, &st) != 0 || fileIdOf(st) != pin.file) {
     return std::nullopt;
   }
   if (::fcntl(file.fd, F_SETSIG, SIGURG) != 0) return std::nullopt;
@@ -152,7 +155,7 @@ bool writersInProc(const UploadPin& pin) {
       if (!isNumber(fd->d_name)) continue;
       struct stat st;
       if (hostFstatat(::dirfd(fds), fd->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-      if (std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) != pin.identity) continue;
+      if (fileIdOf(st) != pin.file) continue;
       const int mode = accessMode(process->d_name, fd->d_name);
       held = mode == O_WRONLY || mode == O_RDWR;
     }
@@ -165,25 +168,6 @@ bool writersInProc(const UploadPin& pin) {
 bool heldOpenForWriting(const UploadPin& pin) {
   if (const std::optional<bool> held = leaseSaysHeld(pin)) return *held;
   return writersInProc(pin);
-}
-
-int settleSeconds() {
-  constexpr int kDefault = 60;
-  const char* value = std::getenv("ZEBSCAN_SETTLE_SECONDS");
-  if (value == nullptr || *value == '\0') return kDefault;
-  int seconds = 0;
-  const std::string_view text(value);
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-  return error == std::errc() && end == text.data() + text.size() && seconds >= 0 ? seconds
-                                                                                  : kDefault;
-}
-
-bool stillSettling(const UploadPin& pin, int seconds) {
-  if (seconds <= 0) return false;
-  struct timespec now;
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  const std::int64_t age = nanoseconds(now) - std::max(pin.modifiedNs, pin.changedNs);
-  return age < static_cast<std::int64_t>(seconds) * 1'000'000'000LL;
 }
 
 }  // namespace dos

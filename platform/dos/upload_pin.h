@@ -9,14 +9,23 @@
 // cut short or replaced makes another pin.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/dos/file_identity.h"
+
 namespace dos {
 
+// The code pinUpload raises for a file whose size or times moved while
+// its bytes were read. DOS has none for it; it is the platform's own, so
+// that it is never taken for 70, a file another process holds locked.
+inline constexpr int kChangedWhileRead = 170;
+
 struct UploadPin {
-  std::string identity;  // "dev:ino" of the host file
+  FileId file;  // the host file
   std::uint64_t size = 0;
   std::int64_t modifiedNs = 0;  // modification time, ns since the epoch
   std::int64_t changedNs = 0;   // inode change time: no one can set it back
@@ -29,12 +38,17 @@ struct UploadPin {
 
 // Opens the regular file `dosPath` once (never through a symbolic link,
 // never blocking on a pipe), reads it whole for its SHA-256 and records
-// the rest from the open descriptor, before and after the read. Raises 70
-// (as for a file locked by another process) when the file changed during
-// the read, 53 when it is missing or "NUL", 75 when it is not a regular
+// the rest from the open descriptor, before and after the read. Raises
+// kChangedWhileRead when the file changed during the read, 70 when
+// another process holds it locked, 53 when it is missing or "NUL", 75 when it is not a regular
 // file or a link, 76 for a missing directory on the way, and the read's
 // code when it cannot be read.
 UploadPin pinUpload(std::string_view dosPath);
+
+// Whether a file's fstat before and after the read of its bytes show
+// it unchanged: the same size, modification time and change time. A
+// write of the same length moves the times alone.
+bool unchangedWhileRead(const struct stat& before, const struct stat& after);
 
 // The SHA-256 of what the descriptor `fd` reads from its current offset
 // to the end, lower-case hexadecimal. Raises the read's code on failure.
@@ -50,17 +64,5 @@ bool heldOpenForWriting(const UploadPin& pin);
 // mode, as far as this process may look (its own user's processes, or all
 // of them as root): a stat per descriptor of the machine.
 bool writersInProc(const UploadPin& pin);
-
-// How long an upload must have gone unmodified before it is examined:
-// ZEBSCAN_SETTLE_SECONDS, 60 when unset or not a whole number >= 0.
-int settleSeconds();
-
-// Whether `pin`'s file may still be written: the later of its
-// modification and change times lies less than `seconds` before the
-// clock's time now, or after it. The change time counts because a writer
-// may set the modification time back (it cannot set the change time); a
-// time in the future (a clock set back, a time set ahead) is no reason to
-// judge a file either. Never for 0 seconds, which judges every file.
-bool stillSettling(const UploadPin& pin, int seconds);
 
 }  // namespace dos

@@ -93,6 +93,32 @@ TEST_F(UploadPinTest, EveryChangeToTheFileMakesAnotherPin) {
   }
 }
 
+// Any move of the size or of either time during the read is a change.
+TEST(UnchangedWhileRead, TheSizeAndBothTimesMustStayPut) {
+  struct stat before {};
+  before.st_size = 100;
+  before.st_mtim = {1000, 5};
+  before.st_ctim = {1000, 7};
+  const struct {
+    const char* change;
+    std::function<void(struct stat&)> apply;
+    bool unchanged;
+  } cases[] = {
+      {"nothing", [](struct stat&) {}, true},
+      {"the size", [](struct stat& s) { s.st_size += 1; }, false},
+      {"the modification time, by a nanosecond", [](struct stat& s) { s.st_mtim.tv_nsec += 1; },
+       false},
+      {"the modification time, by a second", [](struct stat& s) { s.st_mtim.tv_sec += 1; }, false},
+      {"the change time", [](struct stat& s) { s.st_ctim.tv_nsec += 1; }, false},
+      {"the access time", [](struct stat& s) { s.st_atim.tv_sec += 1; }, true},
+  };
+  for (const auto& c : cases) {
+    struct stat after = before;
+    c.apply(after);
+    EXPECT_EQ(unchangedWhileRead(before, after), c.unchanged) << c.change;
+  }
+}
+
 TEST_F(UploadPinTest, OnlyARegularFileIsPinnedAndNothingIsFollowedOrWaitedFor) {
   writeHostFile(host("REAL.ZIP"), "PK");
   std::filesystem::create_symlink(host("REAL.ZIP"), host("LINK.ZIP"));
@@ -134,44 +160,6 @@ TEST_F(UploadPinTest, AWriterOpeningDuringTheCheckNeverEndsTheChecker) {
   ::kill(opener, SIGKILL);
   ::waitpid(opener, nullptr, 0);
   SUCCEED() << "still here after 3000 checks against a busy writer";
-}
-
-TEST_F(UploadPinTest, TheSettlingTimeIsSettableAndAFreshFileIsWithinIt) {
-  {
-    test_support::ScopedEnv unset("ZEBSCAN_SETTLE_SECONDS", std::nullopt);
-    EXPECT_EQ(settleSeconds(), 60);
-  }
-  for (const auto& [text, seconds] :
-       {std::pair{"0", 0}, std::pair{"15", 15}, std::pair{"-3", 60}, std::pair{"x", 60}}) {
-    test_support::ScopedEnv value("ZEBSCAN_SETTLE_SECONDS", text);
-    EXPECT_EQ(settleSeconds(), seconds) << text;
-  }
-  writeHostFile(host("NEW.ZIP"), "PK");
-  UploadPin pin = pinUpload("NEW.ZIP");
-  EXPECT_TRUE(stillSettling(pin, 60));
-  EXPECT_FALSE(stillSettling(pin, 0));
-  pin.modifiedNs -= 120'000'000'000LL;
-  pin.changedNs -= 120'000'000'000LL;
-  EXPECT_FALSE(stillSettling(pin, 60));
-}
-
-TEST_F(UploadPinTest, AModificationTimeSetBackOrAheadDoesNotSettleAFile) {
-  constexpr std::int64_t kDay = 86'400;
-  writeHostFile(host("BACK.ZIP"), "PK");
-  writeHostFile(host("AHEAD.ZIP"), "PK");
-  // A writer sets the modification time back: the change time, which it
-  // cannot set, is now.
-  const struct timespec now = {std::time(nullptr), 0};
-  const struct timespec back[2] = {{now.tv_sec - kDay, 0}, {now.tv_sec - kDay, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, host("BACK.ZIP").c_str(), back, 0), 0);
-  EXPECT_TRUE(stillSettling(pinUpload("BACK.ZIP"), 60));
-  // A modification time ahead of the clock, however far the settling time.
-  const struct timespec ahead[2] = {{now.tv_sec + kDay, 0}, {now.tv_sec + kDay, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, host("AHEAD.ZIP").c_str(), ahead, 0), 0);
-  UploadPin pin = pinUpload("AHEAD.ZIP");
-  pin.changedNs -= 2 * kDay * 1'000'000'000LL;
-  EXPECT_TRUE(stillSettling(pin, 60));
-  EXPECT_TRUE(stillSettling(pin, 1));
 }
 
 }  // namespace

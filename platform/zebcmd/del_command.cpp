@@ -30,7 +30,11 @@ bool deleteOne(const std::string& dosPath, std::string_view shownName) {
     const char* identity = std::getenv("ZEBSCAN_DELETE_IDENTITY");
     if (identity == nullptr) {
       dos::deleteFile(dosPath);
-    } else if (!dos::deleteFileIfIdentity(dosPath, identity)) {
+      return true;
+    }
+    // A text that names no identity matches no file: nothing is deleted.
+    const std::optional<dos::FileIdentity> wanted = dos::FileIdentity::fromText(identity);
+    if (!wanted || !dos::deleteFileIfIdentity(dosPath, *wanted)) {
       say("File changed, not deleted");
       return false;
     }

@@ -552,7 +552,7 @@ TEST_F(Zebcmd, DelWithAnIdentityDeletesOnlyThatFile) {
   const auto identityOf = [&](const std::string& relative) {
     struct stat st {};
     EXPECT_EQ(::lstat(drive.host(relative).c_str(), &st), 0) << relative;
-    return dos::fileIdentity(st);
+    return dos::fileIdentity(st).text();
   };
   drive.write("ZIPS/UP.ZIP", "looked at");
   const std::string lookedAt = identityOf("ZIPS/UP.ZIP");

@@ -4,15 +4,16 @@
 #include "platform/dos/cpu_placement.h"
 #include "platform/dos/directory.h"
 #include "platform/dos/lock_wait.h"
-#include "platform/dos/partial_copies.h"
 #include "platform/dos/process.h"
 #include "platform/dos/stop_signals.h"
 #include "platform/dos/tree.h"
 #include "platform/scan/run_engine.h"
 #include "src/app/engine_watch.h"
 #include "src/app/setup_check.h"
+#include "src/integrity/archive_verdict.h"
 #include "src/integrity/examined_upload.h"
 #include "src/integrity/integrity_check.h"
+#include "src/integrity/partial_copy_rules.h"
 #include "src/integrity/quarantine.h"
 #include "src/inventory/archive_list.h"
 #include "src/inventory/usage_snapshot.h"
@@ -56,7 +57,7 @@ void prepareWorkArea(Run& run) {
                     error.detail()};
   }
   dos::emptyTree(home::kWorkDirectory, false);
-  dos::removeStalePartialCopies(run.state.quarantineDir);
+  removeLeftoverQuarantineCopies(run.state.quarantineDir);
 }
 
 // Finishes the start of the scan engine begun with the run (the signatures
@@ -178,9 +179,9 @@ void leaveWorkAreaEmpty(const Run& run) {
   if (run.ownsHome) dos::emptyTree(home::kWorkDirectory, true);
 }
 
-// A stop asked for by a signal: the work directory is emptied, the run log
-// says so, and the exit status is 128 plus the signal number.
-int stopRun(Run& run, int signal) {
+// A stop asked for by a signal: the work directory is emptied and the run
+// log says so.
+void stopRun(Run& run, int signal) {
   leaveWorkAreaEmpty(run);
   const std::string name = dos::stopSignalName(signal);
   try {
@@ -196,7 +197,6 @@ int stopRun(Run& run, int signal) {
       "stopped by " + name +
       (run.state.archiveName.empty() ? std::string() : " while at " + run.state.archiveName) +
       "; the work directory was emptied and no archive was lost");
-  return 128 + signal;
 }
 
 // The test, then the quarantine move of a damaged archive or the content
@@ -224,51 +224,52 @@ void examineArchive(Run& run) {
   }
 }
 
-// Whether the verdict just reached still applies: the archive was moved,
-// or the target still holds the file and bytes that were examined (or
-// no file under its name).
-bool verdictStands(Run& run) {
+// The upload against its pin once the verdict was acted on: moved, or
+// seen changed by the move, or compared now.
+PinNow pinAfterActing(Run& run) {
   const ArchiveEvidence& e = run.evidence;
-  if (!e.movedTo.empty()) return true;
-  return !e.changed && compareWithPin(run) != UploadNow::kChanged;
+  if (!e.movedTo.empty()) return PinNow::kMoved;
+  if (e.changed) return PinNow::kChanged;
+  return compareWithPin(run);
 }
 
 // An examination whose upload changed under it is void: the archive is
 // examined once more, and left for the next run when it changes again.
 void examineUntilSettled(Run& run, EventRecord& events) {
-  constexpr int kExaminations = 2;
   for (int examination = 1; examination <= kExaminations; ++examination) {
-    std::string why;
-    const UploadReadiness readiness = pinArchive(run, why);
+    run.evidence.examination = examination;
+    pinArchive(run);
     events.noteArchive(run);
-    if (readiness == UploadReadiness::kStillWritten) {
-      leaveForNextRun(run, "is still being written and was left for the next run", why);
+    const ArchiveVerdict before = judgeArchive(run.evidence);
+    if (before.action == ArchiveAction::kLeave) {
+      leaveForNextRun(run, before);
       return;
     }
     examineArchive(run);
-    if (verdictStands(run)) return;
+    run.evidence.pinNow = pinAfterActing(run);
+    const ArchiveVerdict after = judgeArchive(run.evidence);
+    if (!after.voided) return;
     run.step([&] { clearRows(layout::kMessageRow, layout::kArchiveRows); });
     run.evidence = {};
-    if (examination == kExaminations) {
-      leaveForNextRun(run, "changed while it was examined and was left for the next run",
-                      "its file or its bytes changed again while it was examined");
-      run.noteUnfinished(run.state.archiveName + " changed while it was examined");
+    if (after.action == ArchiveAction::kLeave) {
+      leaveForNextRun(run, after);
       return;
     }
-    tellAboutUpload(run, "changed while it was examined and is examined again",
-                    "its file or its bytes are not those the verdict was reached on");
+    tellAboutUpload(run, after.what, after.why);
   }
 }
 
-// What became of the one upload of a run over one upload: 0 it was
-// examined and kept, 1 it was moved to quarantine, 2 it was not examined
-// (or could not be moved).
-int uploadStatus(const Run& run) {
-  const ArchiveEvidence& e = run.evidence;
-  if (!run.unfinished.empty() || run.state.archiveNo == 0 || e.verdict == kLeftUntouched) {
-    return kUnfinishedStatus;
-  }
-  return e.movedTo.empty() ? 0 : kUploadMovedStatus;
+// What the run's end does to the exit status (exitStatus).
+RunOutcome outcomeOf(const Run& run, RunEnd end) {
+  RunOutcome o;
+  o.end = end;
+  o.overOneUpload = run.upload.has_value();
+  o.uploadNotExamined = run.uploadMissing || run.uploadWaitedOut;
+  o.unfinished = !run.unfinished.empty();
+  o.archivesProcessed = run.state.archiveNo;
+  o.verdict = run.evidence.verdict;
+  o.moved = !run.evidence.movedTo.empty();
+  return o;
 }
 
 }  // namespace
@@ -321,8 +322,7 @@ int runSequence(const std::optional<std::string>& upload) {
     }
     endRun(run);
     leaveWorkAreaEmpty(run);
-    if (!run.unfinished.empty()) status = kUnfinishedStatus;
-    if (run.upload) status = uploadStatus(run);
+    status = exitStatus(outcomeOf(run, RunEnd::kFinished));
   } catch (const FatalStop& stop) {
     showFatalReport(stop);
     closeFile(run.archiveList);
@@ -331,13 +331,14 @@ int runSequence(const std::optional<std::string>& upload) {
     stopReason = explainFatalStop(stop, run.activity, run.state);
     stopCause = zebscan::stopCause(stop, run.activity, run.state);
     diagnostics().say(stopReason);
-    // An upload that is not in the target directory, or whose turn never
-    // came, was never examined.
-    status = run.uploadMissing || run.uploadWaitedOut ? kUnfinishedStatus : 255;
+    status = exitStatus(outcomeOf(run, RunEnd::kFatalStop));
   } catch (const StopRequest& request) {
     stopReason = std::string("stopped by ") + dos::stopSignalName(request.signal);
     stopCause = Cause{0, "signal"};
-    status = stopRun(run, request.signal);
+    stopRun(run, request.signal);
+    RunOutcome outcome = outcomeOf(run, RunEnd::kSignal);
+    outcome.signal = request.signal;
+    status = exitStatus(outcome);
   }
   events.writeRun(run, status, stopReason, stopCause);
   diagnostics().summarize(run.state.logPath);

@@ -11,19 +11,12 @@ namespace zebscan {
 
 class EventRecord;
 
-// The exit status of a run that ended normally but left an upload
-// unexamined or a bad one in the target (Run::unfinished).
-inline constexpr int kUnfinishedStatus = 2;
-// The exit status of a run over one upload that moved it to quarantine.
-inline constexpr int kUploadMovedStatus = 1;
-
-// Runs the whole run and returns the exit status: 0 at the normal end when
-// every listed upload was examined and every bad one moved,
-// kUnfinishedStatus when not, 255 after the fatal error report, 128 plus
-// the signal number when a stop signal ended it.
-// With `upload` (zebscan --upload PATH), the run takes that one archive of
-// the target directory instead of all: 0 kept, 1 moved to quarantine, 2
-// not examined.
+// Runs the whole run and returns the exit status (exitStatus of
+// src/integrity/archive_verdict.h): 0 at the normal end when every listed
+// upload was examined and every bad one moved, 2 when not, 255 after the fatal error report, 128
+// plus the signal number when a stop signal ended it. With `upload` (zebscan --upload PATH), the
+// run takes that one archive of the target directory instead of all: 0 kept, 1 moved to quarantine,
+// 2 not examined.
 int runSequence(const std::optional<std::string>& upload = std::nullopt);
 
 // One iteration of the per-archive loop, its outcome recorded in `events`.

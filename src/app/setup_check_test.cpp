@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 
 #include "src/run/reading_test_support.h"
+#include "test_support/host_files.h"
+#include "test_support/scoped_env.h"
 #include "test_support/stage_run.h"
+#include "test_support/test_drive.h"
 
 namespace zebscan {
 namespace {
@@ -80,6 +85,30 @@ TEST(SetupCheckTest, TheGuardsRefuseAConfigurationThatCannotWork) {
             dos::kPathFileAccessError);
   std::filesystem::remove_all(root + "/T");
   std::filesystem::remove_all(root + "/" + std::string(26, 'A'));
+}
+
+// A tool that exits 126 (found, not executable) or 127 (not found) did
+// not start; any lower status is the tool's own answer.
+TEST(SetupCheckTest, AToolThatDoesNotStartIsRefused) {
+  const std::string dir = test_support::freshDirectory("tools");
+  for (const int status : {0, 1, 125, 126, 127, 255}) {
+    const std::string script = dir + "/exit" + std::to_string(status);
+    test_support::writeHostFile(script, "#!/bin/sh\nexit " + std::to_string(status) + "\n");
+    ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+    test_support::ScopedEnv comspec("COMSPEC", script);
+    std::string refused;
+    try {
+      checkTools();
+    } catch (const RunError& error) {
+      refused = error.detail();
+    }
+    if (status < 126) {
+      EXPECT_EQ(refused, "") << status;
+    } else {
+      EXPECT_EQ(refused, "the command interpreter " + script + " does not start (exit status " +
+                             std::to_string(status) + ")");
+    }
+  }
 }
 
 }  // namespace

@@ -3,53 +3,55 @@
 #include "platform/dos/access.h"
 #include "platform/dos/dos_error.h"
 #include "src/integrity/integrity_check.h"
+#include "src/integrity/settling.h"
 #include "src/run/diagnostics.h"
 
 namespace zebscan {
 
-UploadReadiness pinArchive(Run& run, std::string& why) {
+void pinArchive(Run& run) {
   ArchiveEvidence& e = run.evidence;
   e.pin.reset();
+  e.settleSeconds = settleSeconds();
   try {
     e.pin = dos::pinUpload(archivePath(run.state));
   } catch (const dos::DosError& error) {
-    if (error.code() != dos::kPermissionDenied) return UploadReadiness::kReady;
-    why = "it changed while it was read";
-    return UploadReadiness::kStillWritten;
+    e.pinState = error.code() == dos::kChangedWhileRead   ? PinState::kChangedWhileRead
+                 : error.code() == dos::kPermissionDenied ? PinState::kHeldForWriting
+                                                          : PinState::kUnreadable;
+    return;
   }
-  const int settle = dos::settleSeconds();
   if (dos::heldOpenForWriting(*e.pin)) {
-    why = "another process holds it open for writing";
-  } else if (!run.upload && dos::stillSettling(*e.pin, settle)) {
-    why = "it was modified less than " + std::to_string(settle) +
-          " seconds ago (ZEBSCAN_SETTLE_SECONDS)";
+    e.pinState = PinState::kHeldForWriting;
+  } else if (!run.upload && stillSettling(*e.pin, e.settleSeconds)) {
+    e.pinState = PinState::kSettling;
   } else {
-    return UploadReadiness::kReady;
+    e.pinState = PinState::kPinned;
   }
-  return UploadReadiness::kStillWritten;
 }
 
 bool transferMayResume(const Run& run) {
   const ArchiveEvidence& e = run.evidence;
   return run.upload && e.pin && e.testCompleted && cutShort(e.testProblems) &&
-         dos::stillSettling(*e.pin, dos::settleSeconds());
+         stillSettling(*e.pin, settleSeconds());
 }
 
-UploadNow compareWithPin(const Run& run) {
+PinNow compareWithPin(const Run& run) {
   const ArchiveEvidence& e = run.evidence;
-  if (!e.pin) return UploadNow::kPinned;
+  if (!e.pin) return PinNow::kNotCompared;
   try {
-    return dos::pinUpload(archivePath(run.state)) == *e.pin ? UploadNow::kPinned
-                                                            : UploadNow::kChanged;
+    return dos::pinUpload(archivePath(run.state)) == *e.pin ? PinNow::kSame : PinNow::kChanged;
   } catch (const dos::DosError& error) {
-    return error.code() == dos::kFileNotFound ? UploadNow::kGone : UploadNow::kChanged;
+    return error.code() == dos::kFileNotFound ? PinNow::kGone : PinNow::kChanged;
   }
 }
 
-void leaveForNextRun(Run& run, const std::string& what, const std::string& why) {
-  run.evidence.verdict = kLeftUntouched;
-  run.evidence.reason = what + ": " + why;
-  tellAboutUpload(run, what, why);
+void leaveForNextRun(Run& run, const ArchiveVerdict& verdict) {
+  run.evidence.verdict = verdict.word;
+  run.evidence.reason = verdict.reason;
+  tellAboutUpload(run, verdict.what, verdict.why);
+  if (!verdict.unfinished.empty()) {
+    run.noteUnfinished(run.state.archiveName + " " + verdict.unfinished);
+  }
 }
 
 void tellAboutUpload(Run& run, const std::string& what, const std::string& why) {

@@ -8,18 +8,15 @@
 
 #include <string>
 
+#include "src/integrity/archive_verdict.h"
 #include "src/run/run.h"
 
 namespace zebscan {
 
-enum class UploadReadiness {
-  kReady,         // pinned, or unreadable (then examined all the same, never clean)
-  kStillWritten,  // held open for writing, or modified within the settling time
-};
-
-// Pins the archive at hand into `run.evidence.pin`. When it is not ready,
-// `why` says so in plain words ("it is held open for writing").
-UploadReadiness pinArchive(Run& run, std::string& why);
+// Pins the archive at hand into `run.evidence.pin`, and notes in
+// `run.evidence.pinState` whether it is settled (the settling time of a
+// night's run, settleSeconds(), in `run.evidence.settleSeconds`).
+void pinArchive(Run& run);
 
 // Whether the archive at hand may still be arriving: a run over one upload
 // (zebscan --upload), whose test found it cut short and nothing else
@@ -27,18 +24,17 @@ UploadReadiness pinArchive(Run& run, std::string& why);
 // may resume the transfer; a night's run judges it once it has settled.
 bool transferMayResume(const Run& run);
 
-enum class UploadNow { kPinned, kChanged, kGone };
-
-// What the target holds now under the archive's name, against the pin.
-// kPinned as well when there was no pin (nothing to compare).
-UploadNow compareWithPin(const Run& run);
+// What the target holds now under the archive's name, against the pin:
+// kSame, kChanged or kGone; kNotCompared when there was no pin.
+PinNow compareWithPin(const Run& run);
 
 // Tells of the archive at hand: the run-log line "--> NAME <what>" and a
 // line on standard error naming its host path and `why`.
 void tellAboutUpload(Run& run, const std::string& what, const std::string& why);
 
-// Leaves the archive at hand untouched for the next run: tellAboutUpload
-// and the events' verdict.
-void leaveForNextRun(Run& run, const std::string& what, const std::string& why);
+// Carries out a verdict that leaves the archive at hand in the target
+// directory: tellAboutUpload, the events' verdict and reason, and the
+// reason the run is unfinished, if any.
+void leaveForNextRun(Run& run, const ArchiveVerdict& verdict);
 
 }  // namespace zebscan

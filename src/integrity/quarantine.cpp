@@ -9,7 +9,9 @@
 #include "platform/dos/dos_name.h"
 #include "platform/dos/partial_copies.h"
 #include "platform/dos/path_resolver.h"
+#include "src/integrity/archive_verdict.h"
 #include "src/integrity/examined_upload.h"
+#include "src/integrity/partial_copy_rules.h"
 #include "src/run/diagnostics.h"
 #include "src/run/screen.h"
 #include "src/tools/child_command.h"
@@ -118,7 +120,7 @@ std::string arrivedCopy(dos::File& original, const std::string& copy,
     if (n > 0 && !fileAt(candidate)) break;
   }
   const std::uint64_t size = original.length();
-  if (dos::lacksSpaceFor(quarantineDir, size)) {
+  if (quarantineLacksSpaceFor(quarantineDir, size)) {
     throw RunError(dos::kDiskFull, "no space left in the quarantine directory " + quarantineDir +
                                        " for the copy (" + std::to_string(size) +
                                        " bytes); the archive stays");
@@ -132,12 +134,12 @@ std::string arrivedCopy(dos::File& original, const std::string& copy,
 // stands for now (a case variant, game.zip once GAME.ZIP is gone) is an
 // upload of its own, listed by itself.
 void deleteQuarantinedSource(const std::string& archive, const std::string& source,
-                             const std::string& identity, const std::string& sourceHost) {
+                             const dos::FileIdentity& identity, const std::string& sourceHost) {
   if (dos::pathIdentity(source) == identity) dos::setReadOnly(source, false);
   // Always the copied file's identity: whatever else holds the name now is
   // an upload nobody has looked at.
-  runChildCommand(archiveDeleteCommand(archive), {"ZEBSCAN_DELETE_IDENTITY=" + identity});
-  const std::optional<std::string> after = dos::pathIdentity(source);
+  runChildCommand(archiveDeleteCommand(archive), {"ZEBSCAN_DELETE_IDENTITY=" + identity.text()});
+  const std::optional<dos::FileIdentity> after = dos::pathIdentity(source);
   if (!after) return;
   if (*after == identity) {
     throw RunError(dos::kPathFileAccessError,
@@ -170,8 +172,7 @@ void requireQuarantineDirectory(const std::string& quarantineDir) {
 bool stillTheExaminedFile(Run& run, dos::File& original) {
   const std::optional<dos::UploadPin>& pin = run.evidence.pin;
   if (!pin) return true;
-  const bool same = original.identity().starts_with(pin->identity + ":") &&
-                    compareWithPin(run) == UploadNow::kPinned;
+  const bool same = original.identity().file == pin->file && compareWithPin(run) == PinNow::kSame;
   if (!same) run.evidence.changed = true;
   return same;
 }
@@ -187,7 +188,7 @@ void quarantineArchive(Run& run, std::string_view separator, std::string_view re
   // The archive as it is copied: the check and the delete go by this file,
   // not by its name.
   std::unique_ptr<dos::File> original;
-  std::string identity;
+  dos::FileIdentity identity;
   std::string sourceHost;
   std::optional<PutAside> aside;
   std::string arrived;
@@ -262,13 +263,9 @@ void handleDamagedArchive(Run& run) {
   run.step([&] { printLine({"--> ZEBScan is moving ", s.archiveName, " to ", s.quarantineDir}); });
   run.step([&] { run.writeLogLine({"-> ZEBScan detected that ", s.archiveName, " had Errors"}); });
   run.step([&] { run.writeLogLine({"--> ", s.archiveName, " was moved to ", s.quarantineDir}); });
-  const bool tested = !run.evidence.testProblems.empty();
-  const std::string reason =
-      tested
-          ? "damaged: " + run.evidence.testProblems
-          : "not tested: the archiver's test gave no result (missing, or stopped before its end)";
-  run.evidence.verdict = tested ? kVerdictDamaged : kVerdictNotExamined;
-  quarantineArchive(run, kDamagedCopySeparator, reason);
+  const ArchiveVerdict verdict = judgeArchive(run.evidence);
+  run.evidence.verdict = verdict.word;
+  quarantineArchive(run, kDamagedCopySeparator, verdict.reason);
   run.step([&] { moveTo(layout::kMessageLine); });
 }
 

@@ -18,7 +18,8 @@ namespace zebscan {
 // operator's: why the archive is moved.
 void quarantineArchive(Run& run, std::string_view separator, std::string_view reason);
 
-// The screen and log lines of a damaged archive, then its move.
+// The screen and log lines of an archive whose test found errors or gave
+// no result, then its move for the reason judgeArchive gives.
 void handleDamagedArchive(Run& run);
 
 }  // namespace zebscan

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
+#include "platform/dos/upload_pin.h"
 #include "src/integrity/quarantine_test_support.h"
 #include "test_support/stage_run.h"
 
@@ -43,6 +45,23 @@ TEST_F(QuarantineTest, ADamagedArchiveIsLoggedShownCopiedDeletedAndCounted) {
   EXPECT_EQ(stage_->run().evidence.verdict, "damaged");
   EXPECT_EQ(stage_->run().evidence.reason, "damaged: PKUNZIP: (E01) bad");
   EXPECT_EQ(stage_->run().evidence.movedTo, bad_ + "/A.ZIP");
+}
+
+// The pin is compared before the copy: bytes written over the examined
+// ones in place (the same file) are neither copied nor deleted.
+TEST_F(QuarantineTest, BytesOtherThanThoseExaminedAreNotCopied) {
+  test_support::FakeCommands interpreter;
+  stage_->run().evidence.pin = dos::pinUpload("\\TARGET\\A.ZIP");
+  {
+    std::ofstream same(target_ + "/A.ZIP", std::ios::binary | std::ios::in | std::ios::out);
+    same << "DAMAGED";
+  }
+  quarantineArchive(stage_->run(), ",", "damaged: PKUNZIP: (E01) bad");
+  EXPECT_TRUE(stage_->run().evidence.changed);
+  EXPECT_EQ(interpreter.commands(), std::vector<std::string>{});
+  EXPECT_FALSE(hostExists(bad_ + "/A.ZIP"));
+  EXPECT_EQ(readHostFile(target_ + "/A.ZIP"), "DAMAGED bytes");
+  EXPECT_EQ(stage_->state().movedCount, 1);
 }
 
 TEST_F(QuarantineTest, AnEarlierDifferentArchiveOfTheNameIsKeptAside) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/tree.h"
 #include "platform/dos/upload_pin.h"
 
 namespace zebscan {
@@ -34,6 +35,48 @@ struct ReportedFile {
   std::string detail;
 };
 
+// What the scan report shows beyond its verdict line.
+struct ScanCoverage {
+  bool complete = false;                  // the report ends with its closing line
+  long filesScanned = -1;                 // from "Files Scanned:", -1 when absent
+  std::string findings;                   // the lines naming a file found or not examined
+  std::string engine;                     // what the "Engine:" line names
+  std::vector<ReportedFile> found;        // the lines of `findings`, split: files found
+  std::vector<ReportedFile> notExamined;  // and files not examined
+};
+
+// How the archive at hand is examined.
+enum class ExaminedAs {
+  kArchive,          // tested, extracted and its files scanned
+  kNotAnArchive,     // an upload whose name is not *.zip: its bytes scanned as they are
+  kCutShortArchive,  // an upload cut short that may still arrive: its bytes scanned
+};
+
+// What the pin of the upload, before the test, showed.
+enum class PinState {
+  kPinned,
+  kUnreadable,        // no pin: the file could not be read (nothing of it is clean)
+  kChangedWhileRead,  // its size or times moved while its bytes were read
+  kHeldForWriting,    // another process holds it open for writing
+  kSettling,          // modified within the settling time (a night's run)
+};
+
+// The upload against its pin once the verdict was acted on.
+enum class PinNow {
+  kNotCompared,
+  kSame,     // the same file with the same bytes
+  kChanged,  // another file, or other bytes: the verdict is void
+  kGone,     // no file of the name any more
+  kMoved,    // moved to quarantine (the copy held the examined bytes)
+};
+
+// The scanner's verdict as the scan stage read it.
+struct ScanResult {
+  bool reported = false;       // the report held a verdict line
+  bool countInfected = false;  // its count of possibly infected files is above zero
+  ScanCoverage coverage;
+};
+
 struct ArchiveEvidence {
   // The file and bytes this examination applies to, pinned before the
   // test; none when the upload could not be read (then nothing of it can
@@ -42,6 +85,10 @@ struct ArchiveEvidence {
   // The upload was another file or held other bytes when the verdict was
   // to be acted on: the verdict is void.
   bool changed = false;
+  PinState pinState = PinState::kUnreadable;
+  int settleSeconds = 0;  // the settling time the pin was judged by
+  ExaminedAs examinedAs = ExaminedAs::kArchive;
+  int examination = 1;              // the first examination, or the second after a change
   std::string testProblems;         // the integrity test's marker lines
   bool testCompleted = false;       // its output ended with the closing line
   bool workDirectoryEmpty = false;  // just before the extraction
@@ -52,6 +99,9 @@ struct ArchiveEvidence {
   // The scanner ran and left no complete report: it may have lost its
   // engine, which the run then checks.
   bool scanUnreported = false;
+  std::optional<dos::TreeSummary> extracted;  // the work directory after the extraction
+  std::optional<ScanResult> scan;             // once the scanner's report was read
+  PinNow pinNow = PinNow::kNotCompared;
 
   // The outcome, for the events file.
   std::string verdict;                    // one of the verdicts above; empty: clean

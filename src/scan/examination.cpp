@@ -16,10 +16,6 @@ using scan::report_format::kFound;
 using scan::report_format::kNotExamined;
 using scan::report_format::kScannedLabel;
 
-std::string count(long n, std::string_view what) {
-  return std::to_string(n) + " " + std::string(what) + (n == 1 ? "" : "s");
-}
-
 }  // namespace
 
 ScanCoverage readScanCoverage(const std::string& reportPath) {
@@ -56,34 +52,6 @@ ScanCoverage readScanCoverage(const std::string& reportPath) {
     start = end + 2;
   }
   return coverage;
-}
-
-std::string incompleteExamination(const ArchiveEvidence& evidence,
-                                  const dos::TreeSummary& extracted, const ScanCoverage& coverage) {
-  if (!evidence.workDirectoryEmpty) {
-    return "the work directory could not be emptied before the extraction";
-  }
-  if (!evidence.extractionRan) return "the archive was not extracted";
-  if (!evidence.listingComplete) return "the archiver's contents listing is missing or cut short";
-  if (!extracted.readable || extracted.otherEntries > 0) {
-    return "the work directory holds entries that cannot be scanned (links or special files)";
-  }
-  if (extracted.files != evidence.listedFiles) {
-    return count(extracted.files, "file") + " extracted of " +
-           count(evidence.listedFiles, "listed file") + " (a full disk or a failed extraction)";
-  }
-  if (extracted.bytes != evidence.listedBytes) {
-    return "the extracted files hold " + std::to_string(extracted.bytes) + " bytes, the listing " +
-           std::to_string(evidence.listedBytes) + " (a full disk or a failed extraction)";
-  }
-  if (!coverage.complete || coverage.filesScanned < 0) {
-    return "the scan report is missing or cut short (the scanner did not finish)";
-  }
-  if (coverage.filesScanned < evidence.listedFiles) {
-    return "the scanner examined " + count(coverage.filesScanned, "file") + " of " +
-           std::to_string(evidence.listedFiles);
-  }
-  return {};
 }
 
 }  // namespace zebscan

@@ -5,6 +5,8 @@
 #include "platform/dos/directory.h"
 #include "platform/dos/tree.h"
 #include "platform/scan/report_format.h"
+#include "src/integrity/archive_verdict.h"
+#include "src/integrity/examined_upload.h"
 #include "src/integrity/quarantine.h"
 #include "src/run/field_read.h"
 #include "src/run/home_layout.h"
@@ -87,48 +89,35 @@ void movePossiblyInfected(Run& run, const std::string& reportPath, std::string_v
   quarantineArchive(run, kInfectedCopySeparator, reason);
 }
 
+void noteScanResult(ArchiveEvidence& evidence, const std::string& verdictLine,
+                    const ScanCoverage& coverage) {
+  evidence.found = coverage.found;
+  evidence.notExamined = coverage.notExamined;
+  evidence.engine = coverage.engine;
+  evidence.scanUnreported = !coverage.complete;
+  evidence.scan = ScanResult{!verdictLine.empty(), possiblyInfected(verdictLine), coverage};
+}
+
 void scanWorkDirectory(Run& run) {
   const RunState& s = run.state;
-  std::string verdictLine;
-  bool infected = false;
-  std::string shortfall;  // why the archive was not examined in full
-  std::string findings;
   // What only the upload holds is scanned too (its headers, comments and
   // extra fields: docs/scan.md): the scanner is told the upload through its
   // environment, and its command line names the work directory alone.
   run.step([&] { runChildCommand(scanCommand(), {"ZEBSCAN_SCAN_UPLOAD=" + archivePath(s)}); });
   run.step([&] { clearRows(layout::kFindingRow, layout::kMessageRows - 1); });
   run.step([&] { dos::changeDirectory(home::kHome); });
-  verdictLine = readScanVerdict(run, std::string(home::kScanReport));
-  // Clean only on positive evidence: a report that could not be read, holds
-  // no line, or does not cover every listed file, and an extraction that
-  // did not write them all, show that something was not looked at.
+  const std::string verdictLine = readScanVerdict(run, std::string(home::kScanReport));
+  ArchiveVerdict verdict;
   run.step([&] {
-    const ScanCoverage coverage = readScanCoverage(std::string(home::kScanReport));
-    findings = coverage.findings;
-    run.evidence.found = coverage.found;
-    run.evidence.notExamined = coverage.notExamined;
-    run.evidence.engine = coverage.engine;
-    run.evidence.scanUnreported = !coverage.complete;
-    infected = verdictLine.empty() || possiblyInfected(verdictLine);
-    if (!infected) {
-      shortfall =
-          incompleteExamination(run.evidence, dos::summarizeTree(home::kWorkDirectory), coverage);
-      infected = !shortfall.empty();
-    }
+    run.evidence.extracted = dos::summarizeTree(home::kWorkDirectory);
+    noteScanResult(run.evidence, verdictLine, readScanCoverage(std::string(home::kScanReport)));
+    verdict = judgeArchive(run.evidence);
   });
-  if (infected) {
-    const std::string reason = !findings.empty()     ? "possible virus: " + findings
-                               : !shortfall.empty()  ? "not examined in full: " + shortfall
-                               : verdictLine.empty() ? "not examined: the scanner wrote no report"
-                                                     : "possible virus: the scan report says so";
-    // A finding only where the scanner found something: a report that
-    // names no file found, or is missing, is an archive not looked at.
-    const bool found =
-        !run.evidence.found.empty() ||
-        (!verdictLine.empty() && run.evidence.notExamined.empty() && shortfall.empty());
-    run.evidence.verdict = found ? kVerdictPossiblyInfected : kVerdictNotExamined;
-    movePossiblyInfected(run, std::string(home::kScanReport), shortfall, reason);
+  if (verdict.action == ArchiveAction::kQuarantine) {
+    run.evidence.verdict = verdict.word;
+    movePossiblyInfected(run, std::string(home::kScanReport), verdict.shortfall, verdict.reason);
+  } else if (verdict.action == ArchiveAction::kLeave) {
+    leaveForNextRun(run, verdict);
   }
   run.step([&] { runChildCommand(scanReportDeleteCommand()); });
   run.step([&] { clearRows(layout::kFindingRow, layout::kMessageRows - 1); });

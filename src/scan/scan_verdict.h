@@ -30,6 +30,11 @@ void scanWorkDirectory(Run& run);
 void movePossiblyInfected(Run& run, const std::string& reportPath, std::string_view shortfall,
                           std::string_view reason);
 
+// Records the scanner's verdict line and what its report shows in
+// `evidence`, for the verdict (judgeArchive) and the events file.
+void noteScanResult(ArchiveEvidence& evidence, const std::string& verdictLine,
+                    const ScanCoverage& coverage);
+
 // The marker line of the report, or its last line when none holds the
 // marker; empty when the report holds no line or cannot be opened (the
 // failed open is the trap's to report).

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/dos/upload_pin.h"
 #include "src/run/screen.h"
 #include "test_support/stage_run.h"
 
@@ -100,9 +101,16 @@ class ScanStageTest : public ScanReportTest {
     s.quarantineDir = "\\BAD";
     s.archiveName = "A.ZIP";
     s.movedCount = 4;
-    // An empty archive, extracted in full into an empty work directory.
+    // An empty archive, pinned, tested sound and extracted in full into an
+    // empty work directory.
     ArchiveEvidence& e = stage().run().evidence;
-    e.workDirectoryEmpty = e.extractionRan = e.listingComplete = true;
+    e.workDirectoryEmpty = e.extractionRan = e.listingComplete = e.testCompleted = true;
+    pin();
+  }
+  void pin() {
+    ArchiveEvidence& e = stage().run().evidence;
+    e.pin = dos::pinUpload("\\TARGET\\A.ZIP");
+    e.pinState = PinState::kPinned;
   }
   void TearDown() override {
     std::filesystem::remove_all(test_support::driveRoot() + "/TARGET");
@@ -196,6 +204,7 @@ TEST_F(ScanStageTest, TheVerdictTellsAFindingFromWhatWasNotExamined) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.findings);
     writeHostFile(test_support::driveRoot() + "/TARGET/A.ZIP", "archive bytes");
+    pin();
     std::filesystem::remove_all(test_support::driveRoot() + "/BAD");
     std::filesystem::create_directory(test_support::driveRoot() + "/BAD");
     test_support::FakeScanner scanner(header + c.findings + "\r\nEnd of report\r\n");
@@ -203,6 +212,20 @@ TEST_F(ScanStageTest, TheVerdictTellsAFindingFromWhatWasNotExamined) {
     EXPECT_EQ(stage().run().evidence.verdict, c.verdict);
     EXPECT_FALSE(test_support::hostExists(test_support::driveRoot() + "/TARGET/A.ZIP"));
   }
+}
+
+// The files a report names reach the verdict, whatever its count says.
+TEST_F(ScanStageTest, AFileNamedFoundIsMovedThoughTheCountSaysNone) {
+  test_support::FakeScanner scanner(
+      "ZEBScan virus scan report\r\nFiles Possibly Infected:      0\r\n"
+      "Files Scanned:                0\r\n\r\n"
+      "C:\\RUZUVI\\TEMPDIR\\EICAR.COM  FOUND Eicar-Signature\r\n\r\nEnd of report\r\n");
+  scanWorkDirectory(stage().run());
+  EXPECT_EQ(stage().run().evidence.verdict, kVerdictPossiblyInfected);
+  EXPECT_EQ(stage().run().evidence.reason,
+            "possible virus: C:\\RUZUVI\\TEMPDIR\\EICAR.COM  FOUND Eicar-Signature");
+  EXPECT_TRUE(test_support::hostExists(test_support::driveRoot() + "/BAD/A.ZIP"));
+  EXPECT_FALSE(test_support::hostExists(test_support::driveRoot() + "/TARGET/A.ZIP"));
 }
 
 TEST_F(ScanStageTest, NoReportCountsAsPossiblyInfected) {
