@@ -1,7 +1,11 @@
 #include "platform/dos/clock.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <string_view>
+#include <system_error>
 
 namespace dos {
 namespace {
@@ -74,6 +78,16 @@ std::string rfc3339(std::time_t at) {
   std::tm local{};
   localtime_r(&at, &local);
   return formatRfc3339(local, local.tm_gmtoff);
+}
+
+int secondsSetting(const char* variable, int fallback) {
+  const char* value = std::getenv(variable);
+  if (value == nullptr || *value == '\0') return fallback;
+  int seconds = 0;
+  const std::string_view text(value);
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  return error == std::errc() && end == text.data() + text.size() && seconds >= 0 ? seconds
+                                                                                  : fallback;
 }
 
 }  // namespace dos

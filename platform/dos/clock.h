@@ -18,6 +18,11 @@ std::time_t secondsNow();
 // The same in nanoseconds (the real-time clock, as file times are).
 std::int64_t nanosecondsNow();
 
+// A whole number of seconds set in the environment variable `variable`:
+// `fallback` when it is unset, empty, or anything but a whole number of 0
+// or more.
+int secondsSetting(const char* variable, int fallback);
+
 // The local time now as RFC 3339 with its offset from UTC,
 // "2026-12-26T03:34:13+01:00", for records a machine reads.
 std::string rfc3339Now();

@@ -1,10 +1,9 @@
 #include "platform/dos/lock_wait.h"
 
-#include <charconv>
-#include <cstdlib>
 #include <ctime>
 #include <string>
 
+#include "platform/dos/clock.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/stop_signals.h"
 
@@ -23,16 +22,7 @@ std::int64_t monotonicNanoseconds() {
 
 }  // namespace
 
-int uploadWaitSeconds() {
-  constexpr int kDefault = 600;
-  const char* value = std::getenv("ZEBSCAN_UPLOAD_WAIT_SECONDS");
-  if (value == nullptr || *value == '\0') return kDefault;
-  int seconds = 0;
-  const std::string_view text(value);
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-  return error == std::errc() && end == text.data() + text.size() && seconds >= 0 ? seconds
-                                                                                  : kDefault;
-}
+int uploadWaitSeconds() { return secondsSetting("ZEBSCAN_UPLOAD_WAIT_SECONDS", 600); }
 
 std::unique_ptr<File> openOnceUnlocked(std::string_view dosPath, OpenMode mode, int seconds) {
   const std::int64_t deadline =
