@@ -39,6 +39,7 @@
 
 #include "platform/pkunzip/command_line.h"
 #include "platform/pkunzip/entry_name.h"
+#include "platform/pkunzip/fuzz/archiver_run.h"
 #include "test_support/fuzz_support.h"
 
 namespace {
@@ -88,27 +89,11 @@ const ExtractionDirectory& extractionDirectory() {
 enum class ArchiverCommand { kTest, kExtract };
 
 int runArchiver(ArchiverCommand command, std::string& output) {
-  char* buffer = nullptr;
-  std::size_t length = 0;
-  std::FILE* stream = open_memstream(&buffer, &length);
-  check(stream != nullptr, "memory stream opened");
   const std::vector<std::string_view> arguments =
       command == ArchiverCommand::kTest
           ? std::vector<std::string_view>{"-t", kDosName}
           : std::vector<std::string_view>{"-d", "-o", "-jhsr", kDosName};
-  const int status = pkunzip::runPkunzip(
-      arguments,
-      [](const std::string& dosPath) {
-        pkunzip::ArchiveArgument argument;
-        argument.dosName = dosPath;
-        argument.hostPath = scratch().path();
-        return argument;
-      },
-      stream);
-  std::fclose(stream);
-  output.assign(buffer, length);
-  free(buffer);
-  return status;
+  return fuzz_support::runArchiverOn(arguments, scratch().path(), output);
 }
 
 // What the extraction wrote: files by their path below the directory

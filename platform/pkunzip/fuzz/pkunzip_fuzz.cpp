@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/pkunzip/command_line.h"
+#include "platform/pkunzip/fuzz/archiver_run.h"
 #include "platform/pkunzip/report.h"
 #include "platform/pkunzip/structure_check.h"
 #include "platform/pkunzip/zip_layout.h"
@@ -126,23 +127,8 @@ std::vector<std::string_view> lines(std::string_view text) {
 
 // The whole test command, as the system runs it, on the same file.
 void checkTestCommand(const std::vector<Problem>& headerProblems) {
-  char* buffer = nullptr;
-  std::size_t length = 0;
-  std::FILE* stream = open_memstream(&buffer, &length);
-  check(stream != nullptr, "memory stream opened");
-  const std::vector<std::string_view> arguments{"-t", kDosName};
-  const int status = pkunzip::runPkunzip(
-      arguments,
-      [](const std::string& dosPath) {
-        pkunzip::ArchiveArgument argument;
-        argument.dosName = dosPath;
-        argument.hostPath = scratch().path();
-        return argument;
-      },
-      stream);
-  std::fclose(stream);
-  const std::string output(buffer, length);
-  free(buffer);
+  std::string output;
+  const int status = fuzz_support::runArchiverOn({"-t", kDosName}, scratch().path(), output);
 
   check(status >= 0 && status <= 2, "exit status 0, 1 or 2");
   check(output.size() < 32 * 1024, "output below 32 KB");
