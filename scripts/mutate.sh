@@ -30,6 +30,10 @@ a count above 0 with no file named passes an upload as clean~src/integrity/archi
 an archive with test errors is not moved~src/integrity/archive_verdict.cpp~if (!e.testProblems.empty()) return quarantine~if (e.testProblems.empty()) return quarantine~verdict_rules_test~ArchiveVerdictTest.*
 a file missing from the extraction passes as examined~src/integrity/archive_verdict.cpp~if (extracted.files != evidence.listedFiles) {~if (extracted.files > evidence.listedFiles) {~verdict_rules_test~ArchiveVerdictTest.*
 an upload cut short is kept, not left to resume~src/integrity/archive_verdict.cpp~if (e.examinedAs == ExaminedAs::kCutShortArchive) {~if (e.examinedAs == ExaminedAs::kArchive) {~verdict_rules_test~ArchiveVerdictTest.*
+a resident child whose set-up failed exits 0~platform/dos/resident_program.cpp~::fchdir(fds[0]) != 0) _exit(127);~::fchdir(fds[0]) != 0) _exit(0);~dos_test~ResidentChildTest.*
+the scanner opens what is not a regular file~platform/scan/file_check.cpp~if (!S_ISREG(before.st_mode)) {~if (S_ISLNK(before.st_mode)) {~scan_unit_test~FileCheckTest.*
+the scanner hands over a file past the size limits~platform/scan/file_check.cpp~!beyond.empty()) {~beyond.empty() && false) {~scan_unit_test~FileCheckTest.*
+the scanner looks past a directory it could not list~platform/scan/file_check.cpp~if (file.unlistedDirectory) {~if (file.unlistedDirectory && false) {~scan_unit_test~FileCheckTest.*
 TABLE
 
 saved=""
