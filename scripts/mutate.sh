@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The safety rules held by mutations: each row of the table below breaks
 # one rule of docs/safety.md in the source, rebuilds the one test program
-# that holds the rule, and runs the tests named; a mutation that every one
-# of them survives fails the script. Each file is copied before its
+# that holds the rule (with the programs it starts), and runs the tests
+# named; a mutation that every one of them survives fails the script. Each file is copied before its
 # mutation and put back after it (and on any exit), so the tree is left as
 # it was found. Usage: scripts/mutate.sh [BUILD_DIR] (default build-test,
 # configured and built already).
@@ -30,6 +30,11 @@ a count above 0 with no file named passes an upload as clean~src/integrity/archi
 an archive with test errors is not moved~src/integrity/archive_verdict.cpp~if (!e.testProblems.empty()) return quarantine~if (e.testProblems.empty()) return quarantine~verdict_rules_test~ArchiveVerdictTest.*
 a file missing from the extraction passes as examined~src/integrity/archive_verdict.cpp~if (extracted.files != evidence.listedFiles) {~if (extracted.files > evidence.listedFiles) {~verdict_rules_test~ArchiveVerdictTest.*
 an upload cut short is kept, not left to resume~src/integrity/archive_verdict.cpp~if (e.examinedAs == ExaminedAs::kCutShortArchive) {~if (e.examinedAs == ExaminedAs::kArchive) {~verdict_rules_test~ArchiveVerdictTest.*
+a resident child whose set-up failed exits 0~platform/dos/resident_program.cpp~::fchdir(fds[0]) != 0) _exit(127);~::fchdir(fds[0]) != 0) _exit(0);~dos_test~ResidentChildTest.*
+a resident child that cannot start its program afresh exits 0~platform/dos/resident_program.cpp~lists.envp.data());\n    _exit(127);~lists.envp.data());\n    _exit(0);~zebcmd_e2e_test~ResidentInterpreter.AChildThatCannotStartAfreshExits127
+the scanner opens what is not a regular file~platform/scan/file_check.cpp~if (!S_ISREG(before.st_mode)) {~if (S_ISLNK(before.st_mode)) {~scan_unit_test~FileCheckTest.*
+the scanner hands over a file past the size limits~platform/scan/file_check.cpp~!beyond.empty()) {~beyond.empty() && false) {~scan_unit_test~FileCheckTest.*
+the scanner looks past a directory it could not list~platform/scan/file_check.cpp~if (file.unlistedDirectory) {~if (file.unlistedDirectory && false) {~scan_unit_test~FileCheckTest.*
 TABLE
 
 saved=""
@@ -57,6 +62,16 @@ open(path, "w").write(text.replace(old, new))
 PY
 }
 
+# The built test program named `program`: a unit test in unit-tests/, an
+# end-to-end test beside its sources' build directory.
+testProgram() {
+  if [ -x "$build/unit-tests/$1" ]; then
+    echo "$build/unit-tests/$1"
+  else
+    find "$build" -name "$1" -type f -perm -u+x -print -quit
+  fi
+}
+
 survived=0
 total=0
 while IFS='~' read -r rule file from to program filter; do
@@ -68,7 +83,10 @@ while IFS='~' read -r rule file from to program filter; do
   if ! cmake --build "$build" --target "$program" >/dev/null 2>&1; then
     echo "mutate.sh: the mutation '$rule' does not build; fix its row" >&2
     survived=$((survived + 1))
-  elif "$build/unit-tests/$program" --gtest_filter="$filter" >/dev/null 2>&1; then
+  elif ! runner="$(testProgram "$program")" || [ -z "$runner" ]; then
+    echo "mutate.sh: no test program $program in $build; fix the row of '$rule'" >&2
+    survived=$((survived + 1))
+  elif "$runner" --gtest_filter="$filter" >/dev/null 2>&1; then
     echo "SURVIVED: $rule ($file; $program $filter)"
     survived=$((survived + 1))
   else

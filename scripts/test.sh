@@ -30,8 +30,8 @@ export ZEBSCAN_CLAMD_CONF=/dev/null
 ctest --test-dir build-test --output-on-failure -j "$(nproc)"
 
 echo "== safety mutations"
-# Each safety rule of docs/safety.md broken in turn, its unit tests rebuilt
-# incrementally in build-test and run: under a minute in all.
+# Each safety rule of docs/safety.md broken in turn, its tests rebuilt
+# incrementally in build-test and run: about a minute in all.
 scripts/mutate.sh build-test
 
 echo "== fuzz build"

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/dos/descriptor_passing.h"
+#include "platform/dos/resident_request.h"
 #include "platform/dos/stop_signals.h"
 
 extern char** environ;
@@ -26,31 +27,16 @@ extern char** environ;
 namespace dos {
 namespace {
 
-// One request per message on a SOCK_SEQPACKET pair: the header, then the
-// arguments and the environment as NUL-terminated texts; the working
-// directory, standard output and (unless discarded) standard error go
-// along as descriptors, in that order.
-struct RequestHeader {
-  std::uint32_t argc = 0;
-  std::uint32_t envc = 0;
-  std::uint32_t flags = 0;
-  std::uint32_t textBytes = 0;
-  cpu_set_t cpus;
-};
-constexpr std::uint32_t kDiscardErrors = 1;
-constexpr std::uint32_t kHaveErrors = 2;
+using resident::kDiscardErrors;
+using resident::kHaveErrors;
+using resident::kReady;
+using resident::Reply;
+using resident::RequestHeader;
+
 // Far above any environment a run has; a larger request is started the
 // ordinary way.
 constexpr std::size_t kMaxText = 128 * 1024;
 constexpr int kMaxDescriptors = 3;
-
-// The one answer per request: the child's wait status, or the errno of a
-// fork that failed.
-struct Reply {
-  std::int32_t started = 0;
-  std::int32_t value = 0;
-};
-constexpr char kReady = 'R';
 constexpr int kReadyTimeoutMs = 5000;
 
 ssize_t receiveRetrying(int socket, void* buffer, std::size_t size) {

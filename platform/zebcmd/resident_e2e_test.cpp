@@ -179,6 +179,36 @@ TEST_F(ResidentInterpreter, ACommandWithAnotherEnvironmentStartsAfresh) {
   EXPECT_EQ(listRoot(drive.host(""), resident.get()), listRoot(drive.host(""), nullptr));
 }
 
+// A child that must start the interpreter afresh and cannot (its file no
+// longer executable) ends as a program that could not start, never as a
+// command that succeeded.
+TEST_F(ResidentInterpreter, AChildThatCannotStartAfreshExits127) {
+  std::filesystem::create_directories(drive.scratch());
+  const std::string copy = drive.scratch() + "/zebcmd";
+  std::filesystem::copy_file(zebcmd, copy);
+  const std::unique_ptr<dos::ResidentProgram> resident = dos::ResidentProgram::start(copy);
+  ASSERT_NE(resident, nullptr);
+  TempDrive other;
+  const auto listRoot = [&](const std::string& root) {
+    Outcome o;
+    dos::ChildOptions options{dos::ChildErrors::kCapture,
+                              [&](std::string_view text) { o.err.append(text); },
+                              {"ZEBSCAN_DRIVE_C=" + root},
+                              resident.get()};
+    o.status = dos::runProgram(
+        copy, {"/C", "dir/b C:\\*.*"}, "", [&](std::string_view text) { o.out.append(text); },
+        options);
+    return o;
+  };
+  // Run by the resident itself, which keeps this drive map.
+  EXPECT_EQ(listRoot(drive.host("")).status, 0);
+  // Even root needs an execute permission to start a file.
+  std::filesystem::permissions(
+      copy, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(listRoot(other.host("")), (Outcome{"", "", 127}));
+  EXPECT_TRUE(resident->alive());
+}
+
 // The resident's children that are residents of a program, by name.
 std::vector<std::string> programResidents(pid_t pid) {
   std::vector<std::string> names;
