@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "platform/scan/engine_choice.h"
 #include "platform/scan/engine_limits.h"
 #include "platform/scan/thread_scratch.h"
+#include "platform/scan/trimmed_map.h"
 
 namespace scan {
 namespace {
@@ -148,6 +150,29 @@ FileVerdict verdictOf(ScanState& state, cl_error_t rc) {
   return FileVerdict::notExamined(failure("libclamav", rc));
 }
 
+// Scans the `size` bytes of the file open on `fd` through a map of it
+// whose pages are dropped as it is read (trimmed_map.h), so that neither
+// libclamav's copy of the whole file for the inspection nor the inspection
+// itself holds the file in memory. A file that cannot be mapped is scanned
+// from its descriptor.
+FileVerdict scanMapped(ScanState& state, int fd, std::uint64_t size, const std::string& name) {
+  std::string why;
+  std::optional<TrimmedMap> view = TrimmedMap::of(fd, size, why);
+  if (!view) return verdictOf(state, scanWithin(state, fd, nullptr, name.c_str(), headOf(fd)));
+  const std::string_view bytes = view->bytes();
+  cl_fmap_t* map = cl_fmap_open_memory(bytes.data(), bytes.size());
+  const cl_error_t rc = map == nullptr
+                            ? CL_EMEM
+                            : scanWithin(state, -1, map, name.c_str(),
+                                         bytes.substr(0, std::min(bytes.size(), kContainerHead)));
+  if (map != nullptr) cl_fmap_close(map);
+  FileVerdict verdict = verdictOf(state, rc);
+  if (view->changed() && verdict.outcome != FileVerdict::Outcome::kFound) {
+    return FileVerdict::notExamined("changed while being examined");
+  }
+  return verdict;
+}
+
 // Scans what we expanded, one level below the scan in progress.
 FileVerdict scanExpansion(ScanState& state, const ExpandedFile& file, const std::string& name,
                           std::uint64_t level) {
@@ -155,18 +180,20 @@ FileVerdict scanExpansion(ScanState& state, const ExpandedFile& file, const std:
   std::string baseName = std::exchange(state.baseName, name);
   const std::optional<std::uint32_t> openedLevel = std::exchange(state.openedLevel, std::nullopt);
   state.foundName.clear();
-  cl_fmap_t* map = nullptr;
-  cl_error_t rc = CL_EMEM;
+  FileVerdict verdict;
   if (file.fd() >= 0) {
-    rc = scanWithin(state, file.fd(), nullptr, name.c_str(), headOf(file.fd()));
-  } else if ((map = cl_fmap_open_memory(file.memory().data(), file.memory().size())) != nullptr) {
-    rc = scanWithin(state, -1, map, name.c_str(), file.memory());
-    cl_fmap_close(map);
+    verdict = scanMapped(state, file.fd(), file.size(), name);
+  } else {
+    cl_fmap_t* map = cl_fmap_open_memory(file.memory().data(), file.memory().size());
+    const cl_error_t rc =
+        map == nullptr ? CL_EMEM : scanWithin(state, -1, map, name.c_str(), file.memory());
+    if (map != nullptr) cl_fmap_close(map);
+    verdict = verdictOf(state, rc);
   }
   state.base = base;
   state.baseName = std::move(baseName);
   state.openedLevel = openedLevel;
-  return verdictOf(state, rc);
+  return verdict;
 }
 
 // A file up to this size is read whole into the scanning thread's own
@@ -205,17 +232,21 @@ std::optional<std::string_view> readSmallFile(int fd) {
 }
 
 // Scans the file open on `fd` within `state`: from the thread's buffer when
-// it is small, else from the descriptor.
-cl_error_t scanOpenFile(ScanState& state, int fd, const std::string& name) {
+// it is small, else through a trimmed map of it.
+FileVerdict scanOpenFile(ScanState& state, int fd, const std::string& name) {
   lastLibraryError().clear();
   if (const std::optional<std::string_view> bytes = readSmallFile(fd)) {
     cl_fmap_t* map = cl_fmap_open_memory(bytes->data(), bytes->size());
     const cl_error_t rc =
         map == nullptr ? CL_EMEM : scanWithin(state, -1, map, name.c_str(), *bytes);
     if (map != nullptr) cl_fmap_close(map);
-    return rc;
+    return verdictOf(state, rc);
   }
-  return scanWithin(state, fd, nullptr, name.c_str(), headOf(fd));
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+    return verdictOf(state, scanWithin(state, fd, nullptr, name.c_str(), headOf(fd)));
+  }
+  return scanMapped(state, fd, static_cast<std::uint64_t>(info.st_size), name);
 }
 
 // The engine's temporary directory while it scans: relative, so that
@@ -248,6 +279,11 @@ cl_engine* ClamavEngine::newEngine(const Settings& settings) {
   cl_engine* engine = cl_engine_new();
   if (engine == nullptr) throw EngineStartError("libclamav cannot start: out of memory");
   cl_error_t rc = cl_engine_set_str(engine, CL_ENGINE_TMPDIR, settings.temporaryDirectory.c_str());
+  // No cache of clean files: to look a file up, libclamav hashes all of it
+  // first, one more read of every file, in pieces of 10 MB of which it
+  // keeps a fifth in memory until the scan ends (200 MB for a 1 GB file).
+  // A run scans each file once.
+  if (rc == CL_SUCCESS) rc = cl_engine_set_num(engine, CL_ENGINE_DISABLE_CACHE, 1);
   static constexpr cl_engine_field kLimitFields[] = {CL_ENGINE_MAX_FILESIZE, CL_ENGINE_MAX_SCANSIZE,
                                                      CL_ENGINE_MAX_RECURSION, CL_ENGINE_MAX_FILES};
   for (std::size_t i = 0; i < settings.limits.size() && rc == CL_SUCCESS; ++i) {
@@ -348,7 +384,7 @@ FileVerdict ClamavEngine::scanFile(int fd, const std::string& name) {
             return worseVerdict(scanElsewhere_(file), std::move(verdict));
           }));
   current = &state;
-  return verdictOf(state, scanOpenFile(state, fd, name));
+  return scanOpenFile(state, fd, name);
 }
 
 FileVerdict ClamavEngine::scanBytes(int fd, const std::string& name) {
@@ -361,7 +397,7 @@ FileVerdict ClamavEngine::scanBytes(int fd, const std::string& name) {
   ScanState state(engine_, &options, limits_.owner,
                   LayerInspector(limits_, temporaryDirectory_, nullptr));
   state.inspectsLayers = false;
-  return verdictOf(state, scanOpenFile(state, fd, name));
+  return scanOpenFile(state, fd, name);
 }
 
 std::string ClamavEngine::description() const {

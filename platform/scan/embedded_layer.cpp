@@ -15,6 +15,7 @@
 
 #include "platform/scan/archive_reader.h"
 #include "platform/scan/layer_inspection.h"
+#include "platform/scan/trimmed_map.h"
 #include "platform/scan/zip_layer.h"
 
 namespace scan {
@@ -58,20 +59,35 @@ bool plausible(std::string_view at, const Signature& signature) {
   return true;
 }
 
+// The search goes through the file a window at a time, every signature
+// within one window before the next, so that each byte is read once from
+// memory and what was searched can be dropped behind it (a large file is a
+// trimmed map, trimmed_map.h).
+constexpr std::size_t kSearchWindow = 1u << 20;
+
 // The first plausible start at or after `from`.
 std::optional<Start> nextStart(std::string_view bytes, std::size_t from) {
-  std::optional<Start> first;
-  for (const Signature& signature : kSignatures) {
-    for (std::size_t at = bytes.find(signature.magic, from);
-         at != std::string_view::npos && (!first || at < first->offset);
-         at = bytes.find(signature.magic, at + 1)) {
-      if (plausible(bytes.substr(at), signature)) {
-        first = Start{at, signature.stream, signature.archive};
-        break;
+  constexpr std::size_t kLongestMagic = 8;
+  for (std::size_t window = from; window < bytes.size(); window += kSearchWindow) {
+    // Starts within the window; a magic may run past its end.
+    const std::size_t end = std::min(bytes.size(), window + kSearchWindow + kLongestMagic - 1);
+    const std::string_view part = bytes.substr(0, end);
+    std::optional<Start> first;
+    for (const Signature& signature : kSignatures) {
+      for (std::size_t at = part.find(signature.magic, window);
+           at != std::string_view::npos && at < window + kSearchWindow &&
+           (!first || at < first->offset);
+           at = part.find(signature.magic, at + 1)) {
+        if (plausible(bytes.substr(at), signature)) {
+          first = Start{at, signature.stream, signature.archive};
+          break;
+        }
       }
     }
+    if (first) return first;
+    TrimmedMap::dropRead(bytes.substr(window, std::min(kSearchWindow, bytes.size() - window)));
   }
-  return first;
+  return std::nullopt;
 }
 
 // Whether libarchive reads a first header of `bytes` as `format`.

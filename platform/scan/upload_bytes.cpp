@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,6 +60,15 @@ std::vector<ByteRange> bytesOutsideEntries(int fd, std::uint64_t size) {
 }
 
 int outsideBytesFile(int fd, const std::vector<ByteRange>& ranges, std::string& why) {
+  // All of the file (one the layout reader cannot read): the file itself,
+  // not a copy of it in memory.
+  struct stat info;
+  if (ranges.size() == 1 && ranges.front().start == 0 && fstat(fd, &info) == 0 &&
+      ranges.front().end == static_cast<std::uint64_t>(info.st_size)) {
+    const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) why = std::string("cannot hold the upload's own bytes: ") + std::strerror(errno);
+    return own;
+  }
   const int memory = memfd_create("zebscan-upload-bytes", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (memory < 0) {
     why = std::string("cannot hold the upload's own bytes: memfd_create: ") + std::strerror(errno);

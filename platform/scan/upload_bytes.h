@@ -31,7 +31,10 @@ struct ByteRange {
 std::vector<ByteRange> bytesOutsideEntries(int fd, std::uint64_t size);
 
 // A sealed memory file holding the bytes of `ranges` of `fd`, one after
-// another; -1 with `why` when it cannot be made (or `fd` reads short).
+// another, or a new descriptor of `fd` itself when `ranges` is the whole
+// of it (so that a file the layout reader cannot read is never copied
+// into memory); -1 with `why` when it cannot be made (or `fd` reads
+// short).
 int outsideBytesFile(int fd, const std::vector<ByteRange>& ranges, std::string& why);
 
 }  // namespace scan
