@@ -213,6 +213,11 @@ void quarantineArchive(Run& run, std::string_view separator, std::string_view re
     // The copy holds the examined bytes; the delete waits until the name
     // is seen to hold them too, so that bytes written since are kept.
     if (!stillTheExaminedFile(run, openedFile(original))) return;
+    // The lines that say why it moves were written before the move began:
+    // on the disk before the archive leaves the target directory, as its
+    // copy is, so that a power cut never leaves it in quarantine
+    // unexplained. The same sync takes the events line of the move before.
+    syncMoveRecords(run);
     deleteQuarantinedSource(archive, source, identity, sourceHost);
     moved = true;
   });
