@@ -50,9 +50,8 @@ TEST(PrivateDirectory, TheRuntimeDirectoryOnlyWhenItIsPrivateMemory) {
     std::string runtime;
     bool taken;
   } cases[] = {
-      {own, true},           {sticky, true},          {open, false},
-      {link, false},         {disk.path(), false},    {"relative/dir", false},
-      {own + "/gone", false},
+      {own, true},          {sticky, true},          {open, false},          {link, false},
+      {disk.path(), false}, {"relative/dir", false}, {own + "/gone", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.runtime);
