@@ -1,5 +1,6 @@
 #include "src/integrity/quarantine.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,9 +50,12 @@ bool holdsSameBytes(dos::File& original, const std::string& dosPath) {
     const std::uint64_t length = original.length();
     if (length != other->length()) return false;
     for (std::uint64_t at = 0; at < length; at += kCompareChunk) {
-      if (original.readAt(at, kCompareChunk) != other->readAt(at, kCompareChunk)) return false;
+      // No more than is left: readAt makes room for all it is asked for.
+      const auto chunk =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kCompareChunk, length - at));
+      if (original.readAt(at, chunk) != other->readAt(at, chunk)) return false;
     }
-    return true;
+    return other->length() == length;  // nothing was added meanwhile
   } catch (const dos::DosError&) {
     return false;
   }
