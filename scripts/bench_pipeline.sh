@@ -11,8 +11,9 @@
 #          test file (the default);
 #   tiny   100 archives of one 1 KB file each.
 # Prints ms per archive for each side and zebscan's ratio to the other two,
-# then the processes each side starts per archive (strace -f; clamd's own
-# threads are not counted, it runs beside).
+# then the processes each side starts per archive, and its reads and sync
+# calls per archive (strace -f; clamd's own threads and calls are not
+# counted, it runs beside).
 #   scripts/bench_pipeline.sh [BUILD_DIR] [RUNS] [mixed|tiny]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -168,6 +169,36 @@ PY
 count_processes "$zebscan_run" zebscan
 count_processes "$tools_run" "standard tools"
 count_processes "$clamd_run" "clamd pipeline"
+
+# Reads and sync calls per archive (strace -f -c: every call, failed ones
+# included), and per moved archive for the syncs. Counted in every process
+# a side starts, zebscan's engine included; clamd, which runs beside, is
+# not counted for its pipeline.
+count_calls() {
+  "$bench/prepare.sh"
+  strace -f -c -o "$bench/calls.txt" \
+    -e trace=read,pread64,readv,preadv,preadv2,fsync,fdatasync,sync_file_range,syncfs \
+    sh -c "$1" > /dev/null 2>&1
+  python3 - "$bench/calls.txt" "$archives" "$moved_count" "$2" <<'PY'
+import sys
+calls = {}
+for line in open(sys.argv[1]):
+    fields = line.split()
+    if len(fields) >= 5 and fields[3].isdigit() and fields[-1] != "total":
+        calls[fields[-1]] = int(fields[3])
+n, moved, side = int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+reads = sum(c for name, c in calls.items() if "read" in name)
+syncs = sum(c for name, c in calls.items() if "sync" in name)
+per_moved = "%.2f per moved archive" % (syncs / moved) if moved else "no archive moved"
+print("%s: %.1f reads per archive; %d sync calls in all, %.2f per archive, %s (%s)"
+      % (side, reads / n, syncs, syncs / n, per_moved,
+         ", ".join("%s %d" % (k, v) for k, v in sorted(calls.items()) if "sync" in k) or "none"))
+PY
+}
+moved_count=$(wc -w <<< "$zebscan_moved")
+count_calls "$zebscan_run" zebscan
+count_calls "$tools_run" "standard tools"
+count_calls "$clamd_run" "clamd pipeline"
 
 python3 - "$bench/times.json" "$archives" "$workload" <<'PY'
 import json, sys

@@ -33,6 +33,14 @@ bool appendEventLine(const std::string& hostPath, std::string_view line, Durabil
   return put == static_cast<ssize_t>(text.size()) && synced;
 }
 
+bool syncEventFile(const std::string& hostPath) {
+  const int fd = hostOpen(hostPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = hostFdatasync(fd) == 0;
+  hostClose(fd);
+  return synced;
+}
+
 std::string newRunId() {
   unsigned char bytes[8] = {};
   if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {

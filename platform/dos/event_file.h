@@ -22,6 +22,10 @@ enum class Durability {
 bool appendEventLine(const std::string& hostPath, std::string_view line,
                      Durability durability = Durability::kCached);
 
+// Writes out to the disk what was appended to the host file `hostPath`
+// (fdatasync). Returns false when it could not.
+bool syncEventFile(const std::string& hostPath);
+
 // A new run id: 16 random hexadecimal digits, so that every line of one
 // run can be told from those of others that share the file.
 std::string newRunId();

@@ -129,30 +129,28 @@ FileIdentity File::identity() {
 
 void File::fill() {
   if (!isOpen()) throw DosError(kBadFileNameOrNumber);
-  if (pos_ < buffer_.size() || eof_ || null_) return;
-  buffer_.resize(kBufferSize);
+  if (pos_ < filled_ || eof_ || null_) return;
+  if (!buffer_) buffer_.reset(new char[kBufferSize]);
   ssize_t got;
   do {
-    got = hostRead(fd_, buffer_.data(), kBufferSize);
+    got = hostRead(fd_, buffer_.get(), kBufferSize);
   } while (got < 0 && errno == EINTR);
   pos_ = 0;
+  filled_ = 0;
   if (got < 0) {
     // Nothing was consumed: a later read tries the same bytes again.
-    const int err = errno;
-    buffer_.clear();
-    throwHostError(err, HostOp::kRead, hostPath_);
+    throwHostError(errno, HostOp::kRead, hostPath_);
   }
   if (got == 0) {
-    buffer_.clear();
     eof_ = true;
   } else {
-    buffer_.resize(static_cast<std::size_t>(got));
+    filled_ = static_cast<std::size_t>(got);
   }
 }
 
 int File::peek() {
   fill();
-  if (pos_ >= buffer_.size()) return -1;
+  if (pos_ >= filled_) return -1;
   return static_cast<unsigned char>(buffer_[pos_]);
 }
 
@@ -217,7 +215,7 @@ void File::close() {
   fd_ = -1;
   null_ = false;
   hostPath_.clear();
-  buffer_.clear();
+  filled_ = 0;
   pos_ = 0;
   eof_ = false;
 }

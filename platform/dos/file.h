@@ -76,7 +76,11 @@ class File {
   int fd_ = -1;
   bool null_ = false;
   std::string hostPath_;  // for the detail of a failing read
-  std::string buffer_;
+  // What was read ahead: filled_ bytes of buffer_, made on the first read
+  // and never cleared (a zeroed 64 KiB for every read of a list file of a
+  // few lines cost more than the read).
+  std::unique_ptr<char[]> buffer_;
+  std::size_t filled_ = 0;
   std::size_t pos_ = 0;
   bool eof_ = false;
 };

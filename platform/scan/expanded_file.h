@@ -1,7 +1,8 @@
 // Bytes the scanner expanded itself, to be scanned by libclamav: kept in
 // memory while small, in an unnamed temporary file of the service's own
 // directory (O_TMPFILE, gone when closed) beyond that, so that a large
-// expansion costs disk rather than the service's memory.
+// expansion is not held in the service's own memory (that directory is on
+// a memory-backed file system when one is at hand: private_directory.h).
 #pragma once
 
 #include <cstddef>

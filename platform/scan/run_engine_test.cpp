@@ -3,6 +3,8 @@
 #include "platform/scan/run_engine.h"
 
 #include <gtest/gtest.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +29,7 @@ using test_support::ScopedEnv;
 
 std::string bundledSignatures() { return std::string(ZEBSCAN_TOOL_DIR) + "/signatures"; }
 
-// What the service made in `dir` (its TMPDIR): private directories.
+// What the service made in `dir`: private directories.
 std::vector<std::string> entriesOf(const std::string& dir) {
   std::vector<std::string> names;
   for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
@@ -48,19 +50,29 @@ bool processNames(const std::string& text) {
   return false;
 }
 
-// The settings of one start: the service's directories made in a TMPDIR of
-// the test's own, no clamd, no engine inherited.
+// Where the test's own directory for the service goes: on memory when
+// /dev/shm is a tmpfs, so that the service takes it for its runtime
+// directory (private_directory.h), else below TMPDIR.
+std::string memoryOrDefault() {
+  struct statfs shm {};
+  return statfs("/dev/shm", &shm) == 0 && shm.f_type == TMPFS_MAGIC ? "/dev/shm" : "";
+}
+
+// The settings of one start: the service's directories made in a directory
+// of the test's own (its runtime directory and its TMPDIR both), no clamd,
+// no engine inherited.
 struct StartSettings {
   explicit StartSettings(const std::string& database)
-      : tmpdir("TMPDIR", temporary.path()),
+      : runtime("XDG_RUNTIME_DIR", temporary.path()),
+        tmpdir("TMPDIR", temporary.path()),
         signatures("ZEBSCAN_SIGNATURES", database),
         clamd("ZEBSCAN_CLAMD", std::nullopt),
         conf("ZEBSCAN_CLAMD_CONF", "/dev/null"),
         service(kServiceVariable, std::nullopt),
         inspection(kInspectionVariable, std::nullopt) {}
 
-  test_support::TempDir temporary{"zebscan-start"};
-  ScopedEnv tmpdir, signatures, clamd, conf, service, inspection;
+  test_support::TempDir temporary{"zebscan-start", memoryOrDefault()};
+  ScopedEnv runtime, tmpdir, signatures, clamd, conf, service, inspection;
 };
 
 TEST(RunEngineStart, WhatFailsAfterTheBeginIsSaidByTheFinishAndLeavesNothing) {

@@ -15,16 +15,12 @@
 #include <filesystem>
 
 #include "platform/dos/process.h"
+#include "platform/scan/private_directory.h"
 
 extern char** environ;
 
 namespace scan {
 namespace {
-
-const char* environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? value : nullptr;
-}
 
 // The scan service program: beside this executable (the scanner started
 // on its own), else in the tool directory as the system finds it.
@@ -35,23 +31,6 @@ std::string servicePath() {
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return here + "/../libexec/zebscan/scan-service";
-}
-
-// A new directory of mode 0700 for the service's socket and the engine's
-// temporary files. The socket's path must fit a socket address.
-std::string makePrivateDirectory(std::string& reason) {
-  std::vector<std::string> bases;
-  if (const char* tmp = environment("TMPDIR"); tmp != nullptr && tmp[0] == '/')
-    bases.push_back(tmp);
-  bases.push_back("/tmp");
-  for (const std::string& base : bases) {
-    std::string pattern = base + "/zebscan-engine-XXXXXX";
-    if (pattern.size() + sizeof "/engine.sock" > sizeof(sockaddr_un{}.sun_path)) continue;
-    if (mkdtemp(pattern.data()) != nullptr) return pattern;
-    reason = "cannot make a private directory in " + base + ": " + std::strerror(errno);
-  }
-  reason += "; make /tmp writable for this user or set TMPDIR to a writable directory";
-  return "";
 }
 
 // Reads the service's first line: "READY" or "FAILED reason".

@@ -1,6 +1,6 @@
 // One scan-service program (scan_service.h) started for a run: its
-// private directory (mode 0700), below TMPDIR when that is usable, else
-// below /tmp, and the lifeline it follows. The program ends when this
+// private directory (mode 0700, on a memory-backed file system when one is
+// at hand: private_directory.h), and the lifeline it follows. The program ends when this
 // object is destroyed, and also when this process dies in any way: it
 // watches a socket whose other end only this process holds.
 #pragma once

@@ -294,10 +294,11 @@ void processArchive(Run& run, EventRecord& events) {
     run.step([&] { runChildCommand(testOutputDeleteCommand()); });
   }
   run.step([&] { clearRows(layout::kMessageRow, layout::kArchiveRows); });
-  // The lines that say why an archive is in quarantine outlive a power cut,
-  // as its copy there does.
-  if (!run.evidence.movedTo.empty()) syncIfOpen(run.runLog);
+  // A moved archive's run log lines went to the disk before its delete;
+  // its events line goes there before the next move's delete, or with the
+  // run's own line at the end.
   events.writeArchive(run);
+  if (!run.evidence.movedTo.empty()) run.unsyncedEvents = events.path();
 }
 
 int runSequence(const std::optional<std::string>& upload) {

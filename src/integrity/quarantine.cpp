@@ -1,5 +1,6 @@
 #include "src/integrity/quarantine.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,9 +53,12 @@ bool holdsSameBytes(dos::File& original, const std::string& dosPath) {
     const std::uint64_t length = original.length();
     if (length != other->length()) return false;
     for (std::uint64_t at = 0; at < length; at += kCompareChunk) {
-      if (original.readAt(at, kCompareChunk) != other->readAt(at, kCompareChunk)) return false;
+      // No more than is left: readAt makes room for all it is asked for.
+      const auto chunk =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kCompareChunk, length - at));
+      if (original.readAt(at, chunk) != other->readAt(at, chunk)) return false;
     }
-    return true;
+    return other->length() == length;  // nothing was added meanwhile
   } catch (const dos::DosError&) {
     return false;
   }
@@ -215,6 +219,11 @@ void quarantineArchive(Run& run, std::string_view separator, std::string_view re
     // The copy holds the examined bytes; the delete waits until the name
     // is seen to hold them too, so that bytes written since are kept.
     if (!stillTheExaminedFile(run, openedFile(original))) return;
+    // The lines that say why it moves were written before the move began:
+    // on the disk before the archive leaves the target directory, as its
+    // copy is, so that a power cut never leaves it in quarantine
+    // unexplained. The same sync takes the events line of the move before.
+    syncMoveRecords(run);
     deleteQuarantinedSource(archive, source, identity, sourceHost);
     moved = true;
   });

@@ -5,9 +5,12 @@
 // archive the delete left is reported, never counted as moved.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/dos/host_io.h"
@@ -48,6 +51,41 @@ class InProcessInterpreter : public ChildRunner {
  private:
   ScopedChildRunner inForce_;
   std::vector<std::string> lines_;
+};
+
+// Notes the syncs and unlinks the move makes, in order, each by the host
+// path of its file ("fsync /drive/BAD"), and makes them.
+class SyncOrderHostIo : public dos::HostIo {
+ public:
+  int fsync(int fd) override { return note("fsync", fd, dos::HostIo::fsync(fd)); }
+  int fdatasync(int fd) override { return note("fdatasync", fd, dos::HostIo::fdatasync(fd)); }
+  int unlinkat(int dir, const char* path, int flags) override {
+    const std::string in = dir == AT_FDCWD || path[0] == '/' ? "" : pathOf(dir) + "/";
+    calls_.push_back("unlink " + in + path);
+    return dos::HostIo::unlinkat(dir, path, flags);
+  }
+  // The position of the first call that is `call`, or that starts with
+  // it when it ends in '*'; -1 when none.
+  int position(const std::string& call) const {
+    const bool prefix = call.ends_with('*');
+    const std::string text = prefix ? call.substr(0, call.size() - 1) : call;
+    for (std::size_t i = 0; i < calls_.size(); ++i) {
+      if (prefix ? calls_[i].starts_with(text) : calls_[i] == text) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  const std::vector<std::string>& calls() const { return calls_; }
+
+ private:
+  static std::string pathOf(int fd) {
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string();
+  }
+  int note(const char* what, int fd, int result) {
+    calls_.push_back(std::string(what) + " " + pathOf(fd));
+    return result;
+  }
+  std::vector<std::string> calls_;
 };
 
 class QuarantineFaultTest : public QuarantineStageTest {
@@ -127,6 +165,33 @@ TEST_F(QuarantineFaultTest, WithoutAFaultTheArchiveIsMoved) {
   EXPECT_FALSE(hostExists(target_ + "/A.ZIP"));
   EXPECT_EQ(readHostFile(bad_ + "/A.ZIP"), "damaged bytes");
   EXPECT_EQ(stage_->run().evidence.movedTo, bad_ + "/A.ZIP");
+}
+
+// Before the archive is deleted, its copy is on the disk (its bytes and
+// its name), and so are the run log's lines about it and the events line of
+// the move before; the events file is then no longer waiting for a sync.
+TEST_F(QuarantineFaultTest, TheCopyAndTheRecordsAreOnTheDiskBeforeTheDelete) {
+  const std::string events = home_ + "/events.jsonl";
+  writeHostFile(events, "{\"event\":\"archive\"}\n");
+  stage_->run().unsyncedEvents = events;
+  InProcessInterpreter interpreter;
+  SyncOrderHostIo disk;
+  {
+    dos::ScopedHostIo seam(disk);
+    quarantineArchive(stage_->run(), ",", "damaged");
+  }
+  ASSERT_EQ(stage_->run().evidence.movedTo, bad_ + "/A.ZIP");
+  std::string calls;
+  for (const std::string& call : disk.calls()) calls += call + "\n";
+  const int deleted = disk.position("unlink " + target_ + "/A.ZIP");
+  ASSERT_GE(deleted, 0) << calls;
+  for (const std::string& synced : {"fsync " + bad_ + "/.zebcmd-copy-*", "fsync " + bad_,
+                                    "fdatasync " + home_ + "/run.log", "fdatasync " + events}) {
+    const int at = disk.position(synced);
+    EXPECT_GE(at, 0) << synced << " missing in\n" << calls;
+    EXPECT_LT(at, deleted) << synced << " after the delete in\n" << calls;
+  }
+  EXPECT_EQ(stage_->run().unsyncedEvents, "");
 }
 
 }  // namespace

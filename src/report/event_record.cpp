@@ -139,8 +139,9 @@ void EventRecord::writeArchive(const Run& run) {
     }
     line["host_paths"] = paths;
   }
-  // A moved archive's line outlives a power cut, as its quarantined copy does.
-  append(line.dump(), e.movedTo.empty() ? dos::Durability::kCached : dos::Durability::kOnDisk);
+  // A moved archive's line is written out to the disk by the next move
+  // (Run::unsyncedEvents) or with the run's line.
+  append(line.dump(), dos::Durability::kCached);
 }
 
 void EventRecord::writeRun(const Run& run, int exitStatus, const std::string& stopReason,

@@ -21,6 +21,8 @@ class EventRecord {
   // The record ZEBSCAN_EVENTS asks for; inactive when it is unset.
   static EventRecord fromEnvironment();
   bool active() const { return !path_.empty(); }
+  // The events file's host path, "" when inactive.
+  const std::string& path() const { return path_; }
 
   // Notes the run's scan engine: its description, the signatures loaded
   // (-1 when it does not say) and its database's time (0 when unknown).

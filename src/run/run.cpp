@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/dos/event_file.h"
 #include "platform/dos/stop_signals.h"
 #include "src/run/diagnostics.h"
 #include "src/run/screen.h"
@@ -100,6 +101,13 @@ void closeFile(std::unique_ptr<dos::File>& file) {
 
 void syncIfOpen(const std::unique_ptr<dos::File>& file) {
   if (file && file->isOpen()) file->sync();
+}
+
+void syncMoveRecords(Run& run) {
+  syncIfOpen(run.runLog);
+  if (run.unsyncedEvents.empty()) return;
+  dos::syncEventFile(run.unsyncedEvents);
+  run.unsyncedEvents.clear();
 }
 
 }  // namespace zebscan

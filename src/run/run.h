@@ -75,6 +75,9 @@ class Run {
   // upload left unexamined, or a bad one left in the target. Any reason
   // makes the exit status 2, so that an operator's script can tell.
   std::vector<std::string> unfinished;
+  // The events file, while it holds a moved archive's line that is not
+  // yet on the disk (syncMoveRecords writes it out); "" otherwise.
+  std::string unsyncedEvents;
 
   // Notes one such reason (said on standard error by the caller).
   void noteUnfinished(std::string reason) { unfinished.push_back(std::move(reason)); }
@@ -113,5 +116,10 @@ void closeFile(std::unique_ptr<dos::File>& file);
 // what it says outlives a power cut. Raises nothing: a file that is not
 // open has had its failure reported already.
 void syncIfOpen(const std::unique_ptr<dos::File>& file);
+
+// Writes out to the disk what records the moves so far: the run log and,
+// when it holds a moved archive's line not yet there, the events file.
+// Called before an archive leaves the target directory for quarantine.
+void syncMoveRecords(Run& run);
 
 }  // namespace zebscan

@@ -63,6 +63,19 @@ TEST_F(ExtractionTest, ListsExtractsAndReturnsToTheHomeDirectory) {
   EXPECT_EQ(console_->row(11), "Unzipping File to Work Directory");
 }
 
+// The listing of the archive before is removed, not cut short, before
+// this one is written (a file cut to nothing is written out to the disk at
+// its close): another name of the old file keeps the old bytes.
+TEST_F(ExtractionTest, TheEarlierListingIsReplacedByANewFile) {
+  test_support::writeHostFile(home_ + "/earlier.lst", "the archive before\r\n");
+  fs::create_hard_link(home_ + "/earlier.lst", home_ + "/filelist.zeb");
+  extractArchive(stage_->run());
+  EXPECT_EQ(stage_->log(), "");
+  EXPECT_EQ(test_support::readHostFile(home_ + "/earlier.lst"), "the archive before\r\n");
+  EXPECT_NE(test_support::readHostFile(home_ + "/filelist.zeb").find("LONGFILENAME.TXT"),
+            std::string::npos);
+}
+
 TEST_F(ExtractionTest, ALeftoverWorkDirectoryIsReportedAndEmptiedFirst) {
   fs::create_directories(home_ + "/TEMPDIR/OLD");
   test_support::writeHostFile(home_ + "/TEMPDIR/OLD/LEFT.TXT", "left");

@@ -1,8 +1,10 @@
 // The run's scan service: started around a command by scan-hold as the
 // system starts it, asked by the built scanner.
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,10 +58,13 @@ TEST(ScanService, SignaturesAreLoadedOncePerRun) {
 TEST(ScanService, PrivateDirectoryForTheRunOnly) {
   ScanDrive drive;
   // The directory, its socket and the engine's temporary directory, as
-  // modes and owners, from inside the run.
+  // modes and owners, and the directory's file system, from inside the run.
   const std::string script =
       "d=$(dirname \"$ZEBSCAN_SCAN_SERVICE\"); echo \"$d\"; stat -c '%a %u %F' \"$d\" "
-      "\"$ZEBSCAN_SCAN_SERVICE\" \"$d/tmp\"";
+      "\"$ZEBSCAN_SCAN_SERVICE\" \"$d/tmp\"; stat -f -c '%T' \"$d/tmp\"";
+  // Without a runtime directory of the user's own, the engine's scratch is
+  // on /dev/shm, where that is a tmpfs.
+  test_support::ScopedEnv noRuntime("XDG_RUNTIME_DIR", std::nullopt);
   const ScanRun run = runInDrive(drive, {holdProgram(), "/bin/sh", "-c", script},
                                  {{"ZEBSCAN_SIGNATURES", bundledSignatures()}});
   EXPECT_EQ(run.status, 0) << run.errors;
@@ -69,7 +74,13 @@ TEST(ScanService, PrivateDirectoryForTheRunOnly) {
   EXPECT_NE(run.output.find("\n700 " + uid + " directory\n"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find(" " + uid + " socket\n700 " + uid + " directory\n"), std::string::npos)
       << run.output;
-  EXPECT_EQ(dir.rfind("/tmp/zebscan-engine-", 0), 0u) << dir;
+  struct statfs shm {};
+  if (statfs("/dev/shm", &shm) == 0 && shm.f_type == TMPFS_MAGIC) {
+    EXPECT_EQ(dir.rfind("/dev/shm/zebscan-engine-", 0), 0u) << dir;
+    EXPECT_NE(run.output.find("\ntmpfs\n"), std::string::npos) << run.output;
+  } else {
+    EXPECT_EQ(dir.rfind("/tmp/zebscan-engine-", 0), 0u) << dir;
+  }
   EXPECT_FALSE(fs::exists(dir)) << dir << " left behind";
 }
 
