@@ -48,14 +48,16 @@ bool isSafeMemoryBase(const std::string& base) {
 
 std::vector<PrivateDirectoryBase> privateDirectoryBases() {
   std::vector<PrivateDirectoryBase> bases;
+  // A TMPDIR the operator set is the operator's choice (a large disk
+  // where memory is small): it comes first.
+  if (const char* tmp = environment("TMPDIR"); tmp != nullptr && tmp[0] == '/') {
+    bases.push_back({tmp, BaseKind::kDisk});
+  }
   if (const char* runtime = environment("XDG_RUNTIME_DIR");
       runtime != nullptr && isSafeMemoryBase(runtime)) {
     bases.push_back({runtime, BaseKind::kMemory});
   }
   if (isSafeMemoryBase("/dev/shm")) bases.push_back({"/dev/shm", BaseKind::kMemory});
-  if (const char* tmp = environment("TMPDIR"); tmp != nullptr && tmp[0] == '/') {
-    bases.push_back({tmp, BaseKind::kDisk});
-  }
   bases.push_back({"/tmp", BaseKind::kDisk});
   return bases;
 }

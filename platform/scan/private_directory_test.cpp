@@ -65,16 +65,23 @@ TEST(PrivateDirectory, TheRuntimeDirectoryOnlyWhenItIsPrivateMemory) {
   }
 }
 
-TEST(PrivateDirectory, TmpdirComesAfterMemoryAndBeforeTmp) {
+TEST(PrivateDirectory, TmpdirComesFirstThenMemoryThenTmp) {
   test_support::TempDir disk("zebscan-private-test", "/var/tmp");
   test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
-  test_support::ScopedEnv tmp("TMPDIR", disk.path());
+  {
+    test_support::ScopedEnv tmp("TMPDIR", disk.path());
+    const std::vector<PrivateDirectoryBase> bases = privateDirectoryBases();
+    ASSERT_GE(bases.size(), 2u);
+    EXPECT_EQ(bases.front().path, disk.path());
+    EXPECT_EQ(bases.front().kind, BaseKind::kDisk);
+    EXPECT_EQ(bases.back().path, "/tmp");
+    for (std::size_t i = 1; i + 1 < bases.size(); ++i) EXPECT_EQ(bases[i].kind, BaseKind::kMemory);
+  }
+  test_support::ScopedEnv unset("TMPDIR", std::nullopt);
   const std::vector<PrivateDirectoryBase> bases = privateDirectoryBases();
-  ASSERT_GE(bases.size(), 2u);
+  ASSERT_GE(bases.size(), 1u);
   EXPECT_EQ(bases.back().path, "/tmp");
-  EXPECT_EQ(bases[bases.size() - 2].path, disk.path());
-  EXPECT_EQ(bases[bases.size() - 2].kind, BaseKind::kDisk);
-  for (std::size_t i = 0; i + 2 < bases.size(); ++i) EXPECT_EQ(bases[i].kind, BaseKind::kMemory);
+  for (std::size_t i = 0; i + 1 < bases.size(); ++i) EXPECT_EQ(bases[i].kind, BaseKind::kMemory);
 }
 
 // The directory made: this user's, mode 0700, on memory when there is
@@ -82,6 +89,7 @@ TEST(PrivateDirectory, TmpdirComesAfterMemoryAndBeforeTmp) {
 TEST(PrivateDirectory, MadeOnMemoryOwnedAndPrivate) {
   if (!onTmpfs("/dev/shm")) GTEST_SKIP() << "/dev/shm is not a tmpfs here";
   test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+  test_support::ScopedEnv tmp("TMPDIR", std::nullopt);
   const mode_t mask = umask(0);
   std::string reason;
   const std::string made = makePrivateDirectory(reason);

@@ -63,7 +63,7 @@ constexpr char kHelp[] =
     "  ZEBSCAN_UPLOAD_WAIT_SECONDS     --upload: wait for a run holding the log (600)\n"
     "  ZEBSCAN_ONE_CPU                 0: every command left to the scheduler\n"
     "  ZEBSCAN_RESIDENT_INTERPRETER    0: bundled zebcmd started anew per command\n"
-    "  TMPDIR                          engine directory, when no tmpfs is at hand\n"
+    "  TMPDIR                          engine directory (else a tmpfs at hand, or /tmp)\n"
     "  LC_ALL, LC_CTYPE, LANG          UTF-8 in the name: UTF-8 boxes on a terminal\n"
     "\n"
     "See zebscan(1) and the operator's guide, operator.md.\n";

@@ -62,9 +62,10 @@ TEST(ScanService, PrivateDirectoryForTheRunOnly) {
   const std::string script =
       "d=$(dirname \"$ZEBSCAN_SCAN_SERVICE\"); echo \"$d\"; stat -c '%a %u %F' \"$d\" "
       "\"$ZEBSCAN_SCAN_SERVICE\" \"$d/tmp\"; stat -f -c '%T' \"$d/tmp\"";
-  // Without a runtime directory of the user's own, the engine's scratch is
-  // on /dev/shm, where that is a tmpfs.
+  // Without TMPDIR or a runtime directory of the user's own, the engine's
+  // scratch is on /dev/shm, where that is a tmpfs.
   test_support::ScopedEnv noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+  test_support::ScopedEnv noTmpdir("TMPDIR", std::nullopt);
   const ScanRun run = runInDrive(drive, {holdProgram(), "/bin/sh", "-c", script},
                                  {{"ZEBSCAN_SIGNATURES", bundledSignatures()}});
   EXPECT_EQ(run.status, 0) << run.errors;
