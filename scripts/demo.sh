@@ -14,7 +14,11 @@ python3 scripts/make_demo_drive.py demo-drive
 signatures="$PWD/build/libexec/zebscan/signatures"
 echo "== zebscan on the demo drive (final screen)"
 status=0
-(cd demo-drive && ZEBSCAN_DRIVE_C="$PWD" ZEBSCAN_SIGNATURES="$signatures" ../build/bin/zebscan) ||
+# The uploads were written a moment ago: an upload changed within the settling
+# time (its modification or change time, which no tool can set back) waits
+# for the next run, so the demo judges them at once.
+(cd demo-drive && ZEBSCAN_DRIVE_C="$PWD" ZEBSCAN_SIGNATURES="$signatures" ZEBSCAN_SETTLE_SECONDS=0 \
+  ../build/bin/zebscan) ||
   status=$?
 echo "== exit status: $status"
 echo "== run log (demo-drive/RUZUVI/RUZUVI.LOG)"

@@ -8,7 +8,6 @@ import io
 import os
 import shutil
 import sys
-import time
 import zipfile
 
 # The standard anti-virus test file, assembled here so that no scanner
@@ -47,11 +46,6 @@ def main(drive):
     with open(os.path.join(uploads, "BROKEN.ZIP"), "wb") as f:
         f.write(damaged)
 
-    # Uploads of the evening: a file modified within the last minute is
-    # still being written, and waits for the next run.
-    an_hour_ago = time.time() - 3600
-    for name in os.listdir(uploads):
-        os.utime(os.path.join(uploads, name), (an_hour_ago, an_hour_ago))
 
 
 if __name__ == "__main__":
