@@ -89,12 +89,10 @@ Descriptor openDirectoryBelow(int root, const std::vector<std::string>& parts, s
 }
 
 Descriptor createFileIn(int directory, const std::string& name, std::string& why) {
+  // The exclusive create comes first: in a fresh work directory the name
+  // is almost always free, and a removal tried before every create would
+  // cost one more directory lookup per entry for nothing.
   for (int attempt = 0; attempt < 3; ++attempt) {
-    if (dos::hostUnlinkat(directory, name.c_str(), 0) != 0 && errno != ENOENT) {
-      why = errno == EISDIR || errno == EPERM ? name + " is a directory"
-                                              : reason("cannot replace " + name, errno);
-      return Descriptor();
-    }
     const int fd = dos::hostOpenat(directory, name.c_str(),
                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd >= 0) {
@@ -103,6 +101,13 @@ Descriptor createFileIn(int directory, const std::string& name, std::string& why
     }
     if (errno != EEXIST) {
       why = reason("cannot create " + name, errno);
+      return Descriptor();
+    }
+    // Something holds the name (a file, a link, a directory): remove it,
+    // never follow it, and create again.
+    if (dos::hostUnlinkat(directory, name.c_str(), 0) != 0 && errno != ENOENT) {
+      why = errno == EISDIR || errno == EPERM ? name + " is a directory"
+                                              : reason("cannot replace " + name, errno);
       return Descriptor();
     }
   }
