@@ -142,6 +142,17 @@ cl_error_t scanWithin(ScanState& state, int fd, cl_fmap_t* map, const char* name
              : cl_scandesc_callback(fd, name, &virusName, &scanned, state.engine, &options, &state);
 }
 
+// Scans `bytes` from memory within the scan of `state`; `head` is their
+// start, as much as tells a container opened here.
+cl_error_t scanMemory(ScanState& state, std::string_view bytes, const char* name,
+                      std::string_view head) {
+  cl_fmap_t* map = cl_fmap_open_memory(bytes.data(), bytes.size());
+  if (map == nullptr) return CL_EMEM;
+  const cl_error_t rc = scanWithin(state, -1, map, name, head);
+  cl_fmap_close(map);
+  return rc;
+}
+
 FileVerdict verdictOf(ScanState& state, cl_error_t rc) {
   if (state.ours) return *state.ours;
   if (rc == CL_CLEAN) return FileVerdict::clean();
@@ -160,13 +171,8 @@ FileVerdict scanMapped(ScanState& state, int fd, std::uint64_t size, const std::
   std::optional<TrimmedMap> view = TrimmedMap::of(fd, size, why);
   if (!view) return verdictOf(state, scanWithin(state, fd, nullptr, name.c_str(), headOf(fd)));
   const std::string_view bytes = view->bytes();
-  cl_fmap_t* map = cl_fmap_open_memory(bytes.data(), bytes.size());
-  const cl_error_t rc = map == nullptr
-                            ? CL_EMEM
-                            : scanWithin(state, -1, map, name.c_str(),
-                                         bytes.substr(0, std::min(bytes.size(), kContainerHead)));
-  if (map != nullptr) cl_fmap_close(map);
-  FileVerdict verdict = verdictOf(state, rc);
+  FileVerdict verdict =
+      verdictOf(state, scanMemory(state, bytes, name.c_str(), bytes.substr(0, kContainerHead)));
   if (view->changed() && verdict.outcome != FileVerdict::Outcome::kFound) {
     return FileVerdict::notExamined("changed while being examined");
   }
@@ -184,11 +190,7 @@ FileVerdict scanExpansion(ScanState& state, const ExpandedFile& file, const std:
   if (file.fd() >= 0) {
     verdict = scanMapped(state, file.fd(), file.size(), name);
   } else {
-    cl_fmap_t* map = cl_fmap_open_memory(file.memory().data(), file.memory().size());
-    const cl_error_t rc =
-        map == nullptr ? CL_EMEM : scanWithin(state, -1, map, name.c_str(), file.memory());
-    if (map != nullptr) cl_fmap_close(map);
-    verdict = verdictOf(state, rc);
+    verdict = verdictOf(state, scanMemory(state, file.memory(), name.c_str(), file.memory()));
   }
   state.base = base;
   state.baseName = std::move(baseName);
@@ -236,11 +238,7 @@ std::optional<std::string_view> readSmallFile(int fd) {
 FileVerdict scanOpenFile(ScanState& state, int fd, const std::string& name) {
   lastLibraryError().clear();
   if (const std::optional<std::string_view> bytes = readSmallFile(fd)) {
-    cl_fmap_t* map = cl_fmap_open_memory(bytes->data(), bytes->size());
-    const cl_error_t rc =
-        map == nullptr ? CL_EMEM : scanWithin(state, -1, map, name.c_str(), *bytes);
-    if (map != nullptr) cl_fmap_close(map);
-    return verdictOf(state, rc);
+    return verdictOf(state, scanMemory(state, *bytes, name.c_str(), *bytes));
   }
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
