@@ -19,6 +19,13 @@ def why_not():
         return "needs root to run zebscan as another user"
     if shutil.which("setpriv") is None:
         return "setpriv is not installed"
+    # The built programs must be reachable by the other user: a checkout in
+    # a private directory (mode 0700) is not.
+    service = os.path.join(os.path.dirname(ZEBSCAN), "..", "libexec", "zebscan", "scan-service")
+    reach = subprocess.run(["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups",
+                            "test", "-x", ZEBSCAN, "-a", "-x", service], capture_output=True)
+    if reach.returncode != 0:
+        return "the build tree cannot be reached by another user (a checkout in a private directory)"
     return None
 
 
